@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the plug-ins, the reference host and the update server; starts the server with
 # a small catalogue and the host with both plug-ins; prints the component list, runs a
-# manual update check (a real signed exchange over loopback HTTP) and saves a
-# screenshot of the host window.
+# manual update check (a real signed exchange over loopback HTTP), which opens the
+# update list dialog, saves screenshots of the host window and of that dialog, then
+# presses "Download and install", which writes the update log page.
 # Usage: scripts/demo.sh [--win32]   (default: the x86_64 build, which starts at once;
 #        --win32 runs the shipped 32-bit build, about a minute per start under emulation)
 set -euo pipefail
@@ -29,6 +30,9 @@ printf '\x34\xc4\xcf\x89\xfb\xe4\x07\x47\x93\xec\xe8\x68\xd2\xf1\x61\x4a\x04\x00
   >"$out/profile/configuration/vel_upkeep.dll.cfg"
 printf '\xa4\x13\xee\x7e\x4b\x65\x14\x4c\xaf\xe0\x6c\xec\x02\x48\x39\xc1\x04\x00\x00\x00\x00\x00\x00\x00' \
   >>"$out/profile/configuration/vel_upkeep.dll.cfg"
+# The install notice is turned off, so that "Download and install" goes straight on.
+printf '\xff\xdb\x44\x8a\x73\xf1\x31\x4c\x81\x36\x92\xea\x4c\x9c\xdf\xaa\x01\x00\x00\x00\x01' \
+  >>"$out/profile/configuration/vel_upkeep.dll.cfg"
 profile="Z:$(pwd | tr / '\\')\\build\\demo\\profile"
 
 server=build/native/bin/update-server
@@ -36,28 +40,43 @@ server=build/native/bin/update-server
 "$server" serve --db "$out/catalogue.db" --key server/dev-keys/development-only-update-key-private.pem \
   --public-url http://updates.tendwell.test/au --port 0 2>"$out/server.log" &
 server_pid=$!
-trap 'kill $server_pid 2>/dev/null || true; kill ${VL_XVFB_PID:-0} 2>/dev/null || true' EXIT
+trap 'kill $server_pid 2>/dev/null || true; [ -z "${VL_XVFB_PID:-}" ] || kill "$VL_XVFB_PID" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do grep -q listening "$out/server.log" 2>/dev/null && break; sleep 0.1; done
 port=$(sed -n 's/.*"detail":"127.0.0.1:\([0-9]*\),.*/\1/p' "$out/server.log" | head -1)
 echo "Update server on port $port"
 
 "$build/wine-run" "$build/bin/vlhost.exe" --profile "$profile" --stdout --script-dialogs \
   --resolve "updates.tendwell.test:80=127.0.0.1:$port" \
-  --list --menu "Check for updates..." --wait-console "[Autoupdate] " --wait 4000 --quit &
+  --list --menu "Check for updates..." --wait-console "[Autoupdate] " --wait 8000 \
+  --press "Tendwell|Download and install" --wait 1000 --quit | tee "$out/host.log" &
 host=$!
-# Wait for the window, then photograph it once the check has been reported.
+
+# Finds a top-level window by its exact title.
+window_id() { xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) {print $1; exit}'; }
 for _ in $(seq 600); do
-  id=$(xwininfo -root -tree 2>/dev/null | awk '/"Vellora reference host"/ {print $1; exit}')
+  id=$(window_id "Tendwell")
   [ -n "$id" ] && break
   sleep 0.2
 done
-sleep 3
-if [ -n "${id:-}" ]; then
-  import -window "$id" "$out/host-window.png"
-  echo "Screenshot: $out/host-window.png"
-else
-  echo "The host window did not appear; no screenshot." >&2
-fi
+sleep 2
+for shot in "Vellora reference host:host-window" "Tendwell:update-list"; do
+  id=$(window_id "${shot%%:*}")
+  if [ -n "$id" ]; then
+    import -window "$id" "$out/${shot##*:}.png"
+    echo "Screenshot: $out/${shot##*:}.png"
+  else
+    echo "The window \"${shot%%:*}\" did not appear; no screenshot." >&2
+  fi
+done
 wait $host
+
+# The log page the hand-off wrote into Wine's temporary folder.
+page=$(sed -n 's/^\[shell\] open | .*\\\(vlra-au-[0-9]*\.html\) .*/\1/p' "$out/host.log" | head -1)
+if [ -n "$page" ] && found=$(find build/wineprefix/drive_c/users -name "$page" | head -1) && [ -n "$found" ]; then
+  cp "$found" "$out/update-log.html"
+  echo "Update log page: $out/update-log.html"
+else
+  echo "No update log page was written." >&2
+fi
 echo "Server log:"
 cat "$out/server.log"
