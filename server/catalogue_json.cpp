@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "strict_json_text.h"
-#include "upkeep/checking/json_parser.h"
+#include "protocol/json_parser.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ thread_local request_trace current_trace;
 
 void send(httplib::Response& res, const exchange_result& result) {
     res.status = result.status;
-    if (result.signature) res.set_header("X-VLRAAU-Signature", *result.signature);
+    if (result.signature) res.set_header(update_protocol::kSignatureHeader, *result.signature);
     res.set_content(result.body, result.content_type.c_str());
     current_trace.components = result.components;
     current_trace.reason = result.reason;
@@ -132,11 +132,11 @@ void update_http_server::install_handlers() {
         if (!starts_with(ascii_lower(req.get_header_value("Content-Type")), "multipart/form-data") ||
             !req.is_multipart_form_data())
             return refuse(res, http_status::bad_request, "the body is not multipart/form-data");
-        size_t fields = req.files.count("d");
+        size_t fields = req.files.count(update_protocol::kRequestField);
         if (fields != 1)
             return refuse(res, http_status::bad_request,
                           fields == 0 ? "the body has no field \"d\"" : "the body has more than one field \"d\"");
-        send(res, answer_update_field(req.files.find("d")->second.content, *catalogue(), m_signer, m_settings));
+        send(res, answer_update_field(req.files.find(update_protocol::kRequestField)->second.content, *catalogue(), m_signer, m_settings));
     });
     auto method_not_allowed = [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Allow", "POST");

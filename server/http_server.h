@@ -11,6 +11,7 @@
 #include "answer_signer.h"
 #include "catalogue.h"
 #include "update_exchange.h"
+#include "protocol/update_protocol.h"
 
 namespace httplib {
 class Server;
@@ -47,4 +48,4 @@ private:
 };
 
 // The path of the update endpoint.
-constexpr const char* update_path = "/au";
+constexpr const char* update_path = update_protocol::kCheckPath;

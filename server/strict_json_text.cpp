@@ -1,6 +1,6 @@
 #include "strict_json_text.h"
 
-#include "upkeep/checking/json_writer.h"
+#include "protocol/json_writer.h"
 
 std::string strict_json_text(const JSONValue& document) {
     std::string raw;

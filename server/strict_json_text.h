@@ -7,6 +7,6 @@
 
 #include <string>
 
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_value.h"
 
 std::string strict_json_text(const JSONValue& document);

@@ -2,9 +2,9 @@
 
 #include "version_order.h"
 
-namespace {
+using namespace update_protocol;
 
-const char* const protocol_version = "1.1";
+namespace {
 
 void set_string(JSONValue& object, const char* name, const std::string& text) {
     object.objectSet(name, JSONValue::newString(text));
@@ -28,18 +28,18 @@ entry_state answer_state(const installed_component& component, const catalogue_e
 JSONValuePtr answer_entry(const installed_component& component, const catalogue_entry* known) {
     entry_state state = answer_state(component, known);
     JSONValuePtr entry = JSONValue::newObject();
-    entry->objectSet("state", JSONValue::newInteger(state));
-    set_string(*entry, "fileName", component.file_name);
-    set_string(*entry, "curVersion", component.version);
+    entry->objectSet(entry::kState, JSONValue::newInteger(state));
+    set_string(*entry, entry::kFileName, component.file_name);
+    set_string(*entry, entry::kCurrentVersion, component.version);
     bool has_catalogue_name = known && !known->name.empty() && state != state_unknown;
-    set_string(*entry, "name", has_catalogue_name ? known->name : component.name);
+    set_string(*entry, entry::kName, has_catalogue_name ? known->name : component.name);
     if (state == state_unknown) return entry;
-    set_optional(*entry, "version", known->version);
-    set_optional(*entry, "versionDate", known->release_date);
-    set_optional(*entry, "author", known->author);
-    set_optional(*entry, "details", known->release_notes);
-    set_optional(*entry, "link", known->download_link);
-    set_optional(*entry, "ignoreReason", known->ignore_reason);
+    set_optional(*entry, entry::kVersion, known->version);
+    set_optional(*entry, entry::kVersionDate, known->release_date);
+    set_optional(*entry, entry::kAuthor, known->author);
+    set_optional(*entry, entry::kDetails, known->release_notes);
+    set_optional(*entry, entry::kLink, known->download_link);
+    set_optional(*entry, entry::kIgnoreReason, known->ignore_reason);
     return entry;
 }
 
@@ -49,9 +49,9 @@ JSONValuePtr build_answer(const update_request& request, const catalogue_index& 
     for (const installed_component& component : request.components)
         updates->arrayAppend(answer_entry(component, catalogue.find(component.file_name)));
     JSONValuePtr answer = JSONValue::newObject();
-    set_string(*answer, "key", request.key + settings.public_url);
-    answer->objectSet("updates", updates);
-    set_string(*answer, "version", protocol_version);
-    set_optional(*answer, "message", settings.message);
+    set_string(*answer, answer::kKey, request.key + settings.public_url);
+    answer->objectSet(answer::kUpdates, updates);
+    set_string(*answer, answer::kVersion, kVersion);
+    set_optional(*answer, answer::kMessage, settings.message);
     return answer;
 }

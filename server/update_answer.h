@@ -18,9 +18,10 @@
 
 #include "catalogue.h"
 #include "update_request.h"
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_value.h"
+#include "protocol/update_protocol.h"
 
-enum entry_state : int64_t { state_unknown = 0, state_latest = 1, state_outdated = 2, state_ignored = 3 };
+using update_protocol::entry_state;
 
 struct answer_settings {
     // The update endpoint's URL exactly as the client was built with it; the client

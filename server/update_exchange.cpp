@@ -1,11 +1,14 @@
 #include "update_exchange.h"
 
 #include "server_limits.h"
-#include "deflate_codec.h"
+#include "protocol/raw_deflate.h"
+#include "protocol/update_protocol.h"
 #include "request_refusal.h"
 #include "strict_json_text.h"
 
 namespace {
+
+namespace protocol = update_protocol;
 
 // Answers are compressed once per check; level 6 is zlib's usual balance.
 constexpr int answer_compression_level = 6;
@@ -19,7 +22,7 @@ constexpr size_t padding_bytes = 64 * 1024;
 
 std::string inflate_field(std::string_view field) {
     std::string text;
-    switch (inflate_raw_limited(field, server_limits::max_inflated_bytes, text)) {
+    switch (raw_inflate_limited(field, server_limits::max_inflated_bytes, text)) {
         case inflate_status::ok:
             return text;
         case inflate_status::too_large:
@@ -29,29 +32,31 @@ std::string inflate_field(std::string_view field) {
         case inflate_status::malformed:
             break;
     }
-    throw request_refusal(http_status::bad_request, "the field \"d\" is not one complete raw deflate stream");
+    throw request_refusal(http_status::bad_request, std::string("the field \"") + protocol::kRequestField +
+                                                         "\" is not one complete raw deflate stream");
 }
 
 // Faults that change the document before it is written.
 void apply_document_fault(test_fault fault, JSONValue& answer, const update_request& request) {
     switch (fault) {
         case test_fault::key_without_url:
-            answer.objectSet("key", JSONValue::newString(request.key));
+            answer.objectSet(protocol::answer::kKey, JSONValue::newString(request.key));
             break;
         case test_fault::version_0_9:
-            answer.objectSet("version", JSONValue::newString("0.9"));
+            answer.objectSet(protocol::answer::kVersion, JSONValue::newString("0.9"));
             break;
         case test_fault::version_2_0:
-            answer.objectSet("version", JSONValue::newString("2.0"));
+            answer.objectSet(protocol::answer::kVersion, JSONValue::newString("2.0"));
             break;
         case test_fault::entry_state_4: {
             JSONValuePtr entry = JSONValue::newObject();
-            entry->objectSet("state", JSONValue::newInteger(4));
-            entry->objectSet("fileName", JSONValue::newString("test_fault.dll"));
-            entry->objectSet("name", JSONValue::newString("Test fault"));
-            entry->objectSet("curVersion", JSONValue::newString("1.0"));
-            entry->objectSet("version", JSONValue::newString("1.1"));
-            answer.objectMember("updates")->arrayAppend(entry);
+            // One state past the last one the protocol knows.
+            entry->objectSet(protocol::entry::kState, JSONValue::newInteger(protocol::state_ignored + 1));
+            entry->objectSet(protocol::entry::kFileName, JSONValue::newString("test_fault.dll"));
+            entry->objectSet(protocol::entry::kName, JSONValue::newString("Test fault"));
+            entry->objectSet(protocol::entry::kCurrentVersion, JSONValue::newString("1.0"));
+            entry->objectSet(protocol::entry::kVersion, JSONValue::newString("1.1"));
+            answer.objectMember(protocol::answer::kUpdates)->arrayAppend(entry);
             break;
         }
         case test_fault::inflate_padding:
@@ -112,7 +117,7 @@ exchange_result answer_update_field(std::string_view field, const catalogue_inde
     apply_document_fault(settings.fault, *answer, request);
     result.status = http_status::ok;
     result.content_type = answer_content_type;
-    result.body = deflate_raw(strict_json_text(*answer), answer_compression_level);
+    result.body = raw_deflate_reused(strict_json_text(*answer), answer_compression_level);
     result.signature = signer.signature_header(result.body);
     apply_transport_fault(settings.fault, result);
     return result;

@@ -2,17 +2,15 @@
 
 #include "server_limits.h"
 #include "request_refusal.h"
-#include "upkeep/checking/json_parser.h"
+#include "protocol/ascii_digits.h"
+#include "protocol/json_parser.h"
+#include "protocol/update_protocol.h"
+
+namespace member = update_protocol::request;
 
 namespace {
 
 [[noreturn]] void refuse(const std::string& reason) { throw request_refusal(http_status::bad_request, reason); }
-
-bool all_digits(std::string_view text) {
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
 
 const std::string& required_string(const JSONValue& root, const char* name) {
     JSONValuePtr value = root.objectMember(name, true);
@@ -24,7 +22,7 @@ const std::string& required_string(const JSONValue& root, const char* name) {
 void check_protocol_version(const std::string& version) {
     // Major version 1, any minor version: "1.<digits>".
     std::string_view text(version);
-    bool ok = text.size() <= server_limits::max_protocol_version_bytes && text.size() > 2 && text.substr(0, 2) == "1." &&
+    bool ok = text.size() <= server_limits::max_protocol_version_bytes && text.substr(0, 2) == "1." &&
               all_digits(text.substr(2));
     if (!ok) refuse("\"v\" is not a 1.x protocol version");
 }
@@ -42,7 +40,7 @@ std::string component_text(const JSONValue& triple, size_t index, size_t compone
 }
 
 std::vector<installed_component> read_components(const JSONValue& root) {
-    JSONValuePtr list = root.objectMember("c", true);
+    JSONValuePtr list = root.objectMember(member::kComponents, true);
     if (!list) refuse("\"c\" is missing");
     if (list->kind() != JSONValue::Array) refuse("\"c\" is not an array");
     size_t count = list->arraySize();
@@ -62,22 +60,23 @@ std::vector<installed_component> read_components(const JSONValue& root) {
 }
 
 int64_t read_trigger(const JSONValue& root) {
-    JSONValuePtr trigger = root.objectMember("t", true);
+    JSONValuePtr trigger = root.objectMember(member::kTrigger, true);
     if (!trigger) refuse("\"t\" is missing");
-    if (trigger->kind() != JSONValue::Integer || (trigger->getInteger() != 1 && trigger->getInteger() != 2))
+    if (trigger->kind() != JSONValue::Integer || (trigger->getInteger() != update_protocol::trigger_automatic &&
+                                                     trigger->getInteger() != update_protocol::trigger_manual))
         refuse("\"t\" is not 1 or 2");
     return trigger->getInteger();
 }
 
 std::string read_key(const JSONValue& root) {
-    const std::string& key = required_string(root, "key");
+    const std::string& key = required_string(root, member::kKey);
     if (key.empty() || key.size() > server_limits::max_key_digits || !all_digits(key))
         refuse("\"key\" is not a string of 1 to " + std::to_string(server_limits::max_key_digits) + " decimal digits");
     return key;
 }
 
 void check_statistics(const JSONValue& root) {
-    JSONValuePtr statistics = root.objectMember("s", true);
+    JSONValuePtr statistics = root.objectMember(member::kStatistics, true);
     if (statistics && statistics->kind() != JSONValue::Object) refuse("\"s\" is not an object");
 }
 
@@ -93,7 +92,7 @@ update_request read_update_request(std::string_view text) {
     } catch (const JSONParserException& e) {
         refuse(std::string("the request is not valid JSON: ") + e.what());
     }
-    check_protocol_version(required_string(*root, "v"));
+    check_protocol_version(required_string(*root, member::kVersion));
     update_request request;
     request.components = read_components(*root);
     request.trigger = read_trigger(*root);

@@ -14,15 +14,11 @@
 #include <string_view>
 #include <vector>
 
-struct installed_component {
-    std::string file_name;
-    std::string name;
-    std::string version;
-};
+#include "protocol/update_request_document.h"
 
 struct update_request {
     std::string key;
-    int64_t trigger = 0;  // 1 automatic, 2 manual
+    int64_t trigger = 0;  // update_protocol::trigger
     std::vector<installed_component> components;
 };
 

@@ -33,7 +33,7 @@ std::string string_member(const JSONValue& object, const char* name) {
 TEST(Loopback, UpdateCheckRoundTrip) {
     loopback_server server;
     const struct {
-        client_component component;
+        installed_component component;
         int64_t state;
         const char* name;     // expected "name"
         const char* version;  // expected "version", or "<absent>"
@@ -54,7 +54,7 @@ TEST(Loopback, UpdateCheckRoundTrip) {
         {{"mystery.dll", "Mystery", "3"}, 0, "Mystery", "<absent>", {"state", "fileName", "name", "curVersion"}},
         {{"vel_porter.dl", "Not quite", "1"}, 0, "Not quite", "<absent>", {"state", "fileName", "name", "curVersion"}},
     };
-    std::vector<client_component> components;
+    std::vector<installed_component> components;
     for (const auto& e : expected) components.push_back(e.component);
     const std::string key = "133790123456789012";
     std::string body = client_multipart_body(client_field(client_request_text(*client_request_document(components, key, 2))));

@@ -16,7 +16,7 @@ namespace {
 
 std::string numbered_catalogue(size_t count) {
     std::vector<catalogue_entry> entries;
-    std::vector<client_component> components = numbered_components(count);
+    std::vector<installed_component> components = numbered_components(count);
     for (size_t i = 0; i < components.size(); ++i) {
         catalogue_entry e;
         e.file_name = components[i].file_name;

@@ -15,10 +15,10 @@
 #include "server/rsa_keys.h"
 #include "support/answer_check.h"
 #include "support/client_request.h"
-#include "support/deflated_zeros.h"
+#include "tests/support/deflated_zeros.h"
 #include "support/sample_catalogue.h"
 #include "support/server_process.h"
-#include "upkeep/checking/json_parser.h"
+#include "protocol/json_parser.h"
 
 namespace {
 

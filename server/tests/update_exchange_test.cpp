@@ -121,7 +121,7 @@ TEST(UpdateExchange, AcceptsEverythingTheClientCanWrite) {
 
 TEST(UpdateExchange, LimitsThemselvesAreAccepted) {
     const std::string longest(server_limits::max_component_text_bytes, 'v');
-    std::vector<client_component> components = numbered_components(server_limits::max_components - 1);
+    std::vector<installed_component> components = numbered_components(server_limits::max_components - 1);
     components.push_back({longest, longest, longest});
     exchange_result result =
         exchange_text(client_request_text(*client_request_document(components, "12345678901234567890", 1)));

@@ -9,8 +9,8 @@
 #include <rapidjson/document.h>
 #include <string>
 
-#include "upkeep/checking/json_parser.h"
-#include "upkeep/checking/json_writer.h"
+#include "protocol/json_parser.h"
+#include "protocol/json_writer.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "server/answer_signer.h"
 #include "server/catalogue.h"
-#include "server/deflate_codec.h"
+#include "protocol/raw_deflate.h"
 #include "server/update_exchange.h"
-#include "upkeep/checking/json_parser.h"
+#include "protocol/json_parser.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fixture f;
     if (size == 0) return 0;
     std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::string field = data[0] % 2 ? deflate_raw(rest, 1) : rest;
+    std::string field = data[0] % 2 ? raw_deflate_reused(rest, 1) : rest;
 
     exchange_result r = answer_update_field(field, f.catalogue, f.signer, f.settings);
     check(r.status == 200 || r.status == 400 || r.status == 413);
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     check(r.signature && verifies(r, f.key.get()));
     std::string text;
-    check(inflate_raw_limited(r.body, 64 << 20, text) == inflate_status::ok);
+    check(raw_inflate_limited(r.body, 64 << 20, text) == inflate_status::ok);
     JSONValuePtr answer = JSONParse(text.data(), text.size());  // strict: throws, and so aborts, on failure
     JSONValuePtr updates = answer->objectMember("updates");
     check(updates->arraySize() == r.components);

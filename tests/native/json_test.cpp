@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "upkeep/checking/json_document_builder.h"
-#include "upkeep/checking/json_parser.h"
-#include "upkeep/checking/json_value.h"
-#include "upkeep/checking/json_writer.h"
+#include "protocol/json_document_builder.h"
+#include "protocol/json_parser.h"
+#include "protocol/json_value.h"
+#include "protocol/json_writer.h"
 
 using namespace std::string_literals;
 

@@ -3,7 +3,7 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
-#include "upkeep/checking/json_parser.h"
+#include "protocol/json_parser.h"
 #include "upkeep/review/update_log_page.h"
 
 namespace {

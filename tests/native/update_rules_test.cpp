@@ -4,12 +4,13 @@
 
 #include <functional>
 
-#include "upkeep/checking/answer_rules.h"
+#include "upkeep/checking/hidden_updates.h"
+#include "protocol/update_answer_rules.h"
 #include "upkeep/checking/check_schedule.h"
-#include "upkeep/checking/json_parser.h"
-#include "upkeep/checking/json_writer.h"
-#include "upkeep/checking/raw_deflate.h"
-#include "upkeep/checking/transport_formats.h"
+#include "protocol/json_parser.h"
+#include "protocol/json_writer.h"
+#include "protocol/raw_deflate.h"
+#include "protocol/transport_formats.h"
 
 namespace {
 

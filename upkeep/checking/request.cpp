@@ -2,29 +2,27 @@
 #include "frame/api/componentversion.h"
 #include "frame/api/shared.h"
 #include "frame/service_lookup.h"
+#include "protocol/update_request_document.h"
 #include "update_check.h"
 #include "upkeep/stats/stats_collector.h"
 #include "upkeep_config.h"
 
 void AUGULT::prepare() {
     uCallStackTracker marker("AUGULT::prepare");
-    m_document = JSONValue::newObject();
-    m_document->objectSet("v", JSONValue::newString("1.1"));
-
-    std::vector<service_ptr_t<componentversion>> components = lookup_all_counted<componentversion>();
-    JSONValuePtr list = JSONValue::newArray();
+    std::vector<installed_component> installed;
     string_sink_std work;
-    for (auto& component : components) {
-        JSONValuePtr entry = JSONValue::newArray();
+    for (auto& component : lookup_all_counted<componentversion>()) {
+        installed_component entry;
         component->get_file_name(work);
-        entry->arrayAppend(JSONValue::newString(work.str()));
+        entry.file_name = work.str();
         component->get_component_name(work);
-        entry->arrayAppend(JSONValue::newString(work.str()));
+        entry.name = work.str();
         component->get_component_version(work);
-        entry->arrayAppend(JSONValue::newString(work.str()));
-        list->arrayAppend(entry);
+        entry.version = work.str();
+        installed.push_back(std::move(entry));
     }
-    m_document->objectSet("c", list);
-    m_document->objectSet("t", JSONValue::newInteger(m_manual ? 2 : 1));
-    if (cfg_stats_consent == stats_consent_given) m_document->objectSet("s", AUStats::Collect());
+    const update_protocol::trigger trigger =
+        m_manual ? update_protocol::trigger_manual : update_protocol::trigger_automatic;
+    JSONValuePtr statistics = cfg_stats_consent == stats_consent_given ? AUStats::Collect() : nullptr;
+    m_document = update_request_document(installed, trigger, statistics);
 }

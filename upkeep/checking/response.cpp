@@ -1,6 +1,6 @@
 // The end of a check: the worker's validation and failure lines, and the main
 // thread's handling of the answer.
-#include "answer_rules.h"
+#include "hidden_updates.h"
 #include "file_time.h"
 #include "frame/api/shared.h"
 #include "frame/console.h"
@@ -8,7 +8,9 @@
 #include "frame/service_lookup.h"
 #include "update_check.h"
 #include "update_manager.h"
-#include "upkeep/review/update_list_dialog.h"
+#include "protocol/update_answer_rules.h"
+#include "protocol/update_protocol.h"
+#include "update_check_notify.h"
 #include "upkeep_config.h"
 
 namespace {
@@ -58,7 +60,7 @@ void AUGULT::callback_run() {
         return;
     }
 
-    JSONValuePtr updates = answer->objectMember("updates");
+    JSONValuePtr updates = answer->objectMember(update_protocol::answer::kUpdates);
     hidden_reconciliation hidden = reconcile_hidden_updates(*updates, cfg_hidden_updates.get());
     if (hidden.removed != 0) cfg_hidden_updates.set(hidden.still_hidden);
     console::print(check_summary_line(hidden.updated, hidden.hidden, hidden.removed));
@@ -67,7 +69,7 @@ void AUGULT::callback_run() {
 
     HWND owner = nullptr;
     if (hidden.hidden < hidden.updated) {
-        owner = AUULD::Open(updates, false, manual, true);
+        owner = check_notify().show_updates(updates, false, manual, true);
     } else {
         cfg_last_check_time = current_file_time();
         if (manual) {
@@ -76,10 +78,10 @@ void AUGULT::callback_run() {
                                                  : "All components are up to date or not known by the server";
             text += ", so there is nothing to show.\nWould you like to see the full components list anyway?";
             if (uMessageBox(nullptr, text.c_str(), "Tendwell", kAskToShowAll) == IDYES)
-                owner = AUULD::Open(updates, true, manual, false);
+                owner = check_notify().show_updates(updates, true, manual, false);
         }
     }
-    if (JSONValuePtr message = answer->objectMember("message", true)) {
+    if (JSONValuePtr message = answer->objectMember(update_protocol::answer::kMessage, true)) {
         std::string text = "The server sent you an additional message:\n\n" + message->getString();
         uMessageBox(owner, text.c_str(), "Tendwell", MB_ICONWARNING | MB_OK);
     }

@@ -10,10 +10,12 @@
 #include "frame/api/shared.h"
 #include "frame/bug_check.h"
 #include "frame/service_lookup.h"
-#include "json_parser.h"
-#include "json_writer.h"
-#include "raw_deflate.h"
-#include "transport_formats.h"
+#include "protocol/json_parser.h"
+#include "protocol/json_writer.h"
+#include "protocol/raw_deflate.h"
+#include "protocol/transport_formats.h"
+#include "protocol/update_protocol.h"
+#include "protocol/update_request_document.h"
 #include "update_check.h"
 #include "update_endpoint.h"
 #include "update_public_key.h"
@@ -66,11 +68,12 @@ JSONValuePtr AUGULT::send_request(const JSONValuePtr& request) {
     }
 
     std::string key = replay_key_text(current_file_time());
-    request->objectSet("key", JSONValue::newString(key));
+    set_request_key(*request, key);
     std::string text;
     JSONWrite(*request, text);
     std::vector<uint8_t> compressed = raw_deflate(text);
-    post->add_post_data("d", compressed.data(), compressed.size(), "", "application/octet-stream");
+    post->add_post_data(update_protocol::kRequestField, compressed.data(), compressed.size(), "",
+                        update_protocol::kRequestFieldContentType);
     const std::string expected_echo = key + kUpdateEndpointUrl;
 
     service_ptr_t<vellora_io::readable_stream> response = post->run(kUpdateEndpointUrl, m_abort);
@@ -78,7 +81,7 @@ JSONValuePtr AUGULT::send_request(const JSONValuePtr& request) {
     if (!reply) throw_bug_check_v2();
 
     string_sink_std header;
-    if (!reply->get_http_header("X-VLRAAU-Signature", header) || header.length() == 0)
+    if (!reply->get_http_header(update_protocol::kSignatureHeader, header) || header.length() == 0)
         throw vellora_io::exception_io_data("Content signature not found.");
     std::optional<std::vector<uint8_t>> signature = decode_signature_base64(header.str());
     if (!signature) throw vellora_io::exception_io_data("Invalid content signature.");
@@ -98,7 +101,7 @@ JSONValuePtr AUGULT::send_request(const JSONValuePtr& request) {
     std::string answer_text = raw_inflate(body.data(), body.size());
     JSONValuePtr answer = JSONParse(answer_text.data(), answer_text.size());
 
-    JSONValuePtr echoed = answer->objectMember("key", true);
+    JSONValuePtr echoed = answer->objectMember(update_protocol::answer::kKey, true);
     if (!echoed || echoed->getString() != expected_echo) throw vellora_io::exception_io_data("Invalid content key.");
     return answer;
 }

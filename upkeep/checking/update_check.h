@@ -12,7 +12,7 @@
 #include "frame/api/main_thread_callback.h"
 #include "frame/win32_handles.h"
 #include "frame/worker_thread.h"
-#include "json_value.h"
+#include "protocol/json_value.h"
 
 // The check's abort object: a flag and a manual-reset event that wakes waits inside
 // host calls. Set from the main thread, read from the worker.

@@ -11,8 +11,7 @@
 #include "frame/service_factory.h"
 #include "frame/service_impl.h"
 #include "frame/utf16.h"
-#include "upkeep/review/update_list_dialog.h"
-#include "upkeep/settings/first_run_dialog.h"
+#include "update_check_notify.h"
 #include "upkeep_config.h"
 
 namespace {
@@ -85,10 +84,10 @@ void AUM::start_check(bool manual) {
     assert_main_thread();
     if (cfg_stats_consent == stats_consent_not_asked) {
         m_deferred_manual = manual;
-        AUFirstRun::Open(component::api()->get_main_window());
+        check_notify().ask_statistics_consent();
         return;
     }
-    if (!AUULD::Flash(manual)) return;
+    if (!check_notify().may_start_check(manual)) return;
     try {
         m_current = service_new<AUGULT, AUGULT>(manual);
         m_current->prepare();

@@ -9,7 +9,7 @@
 #include "update_log_page.h"
 #include "upkeep/checking/check_schedule.h"
 #include "upkeep/checking/file_time.h"
-#include "upkeep/checking/transport_formats.h"
+#include "protocol/transport_formats.h"
 #include "upkeep/checking/upkeep_config.h"
 
 namespace {

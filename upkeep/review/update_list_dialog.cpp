@@ -17,6 +17,14 @@
 #include "upkeep/checking/file_time.h"
 #include "upkeep/checking/upkeep_config.h"
 
+#include "protocol/update_protocol.h"
+
+namespace member = update_protocol::entry;
+using update_protocol::state_ignored;
+using update_protocol::state_latest;
+using update_protocol::state_outdated;
+using update_protocol::state_unknown;
+
 namespace {
 
 HWND g_open_dialog = nullptr;
@@ -69,27 +77,27 @@ std::string text_member(const JSONValue& entry, const char* name, const char* fa
 }
 
 std::string status_text(const JSONValue& entry) {
-    if (entry.objectMember("_hidden", true)) return "hidden";
-    switch (entry.objectMember("state")->getInteger()) {
-    case 0: return "unknown";
-    case 1: return "latest";
-    case 2: return "outdated";
-    case 3: return text_member(entry, "ignoreReason", "ignored");
+    if (entry.objectMember(member::kHidden, true)) return "hidden";
+    switch (entry.objectMember(member::kState)->getInteger()) {
+    case state_unknown: return "unknown";
+    case state_latest: return "latest";
+    case state_outdated: return "outdated";
+    case state_ignored: return text_member(entry, member::kIgnoreReason, "ignored");
     default: return "";
     }
 }
 
 bool is_checkable(const JSONValue& entry) {
-    return entry.objectMember("state")->getInteger() == 2 && !entry.objectMember("_hidden", true);
+    return entry.objectMember(member::kState)->getInteger() == state_outdated && !entry.objectMember(member::kHidden, true);
 }
 
 std::string field_text(const JSONValue& entry, int field) {
     switch (field) {
-    case by_file_name: return text_member(entry, "fileName");
-    case by_name: return text_member(entry, "name");
-    case by_installed: return text_member(entry, "curVersion");
-    case by_offered: return text_member(entry, "version");
-    case by_date: return text_member(entry, "versionDate", "-");
+    case by_file_name: return text_member(entry, member::kFileName);
+    case by_name: return text_member(entry, member::kName);
+    case by_installed: return text_member(entry, member::kCurrentVersion);
+    case by_offered: return text_member(entry, member::kVersion);
+    case by_date: return text_member(entry, member::kVersionDate, "-");
     case by_status: return status_text(entry);
     default: return "";
     }
@@ -218,10 +226,10 @@ void AUULD::FillList(bool first) {
     size_t hidden = 0;
     for (size_t i = 0; i < m_count; ++i) {
         JSONValuePtr e = entry(i);
-        if (e->objectMember("state")->getInteger() != 2) {
+        if (e->objectMember(member::kState)->getInteger() != state_outdated) {
             if (first) m_skip[i] = true;
             if (!m_show_all) continue;
-        } else if (e->objectMember("_hidden", true)) {
+        } else if (e->objectMember(member::kHidden, true)) {
             ++hidden;
             if (first) m_skip[i] = true;
             if (!m_show_all) continue;
@@ -316,12 +324,12 @@ void AUULD::show_hidden_bar(bool show) {
 void AUULD::show_details(size_t index) {
     JSONValuePtr e = entry(index);
     HWND dialog = handle();
-    set_item_text(dialog, IDC_UL_NAME, text_member(*e, "name"));
-    set_item_text(dialog, IDC_UL_INSTALLED, text_member(*e, "curVersion"));
-    set_item_text(dialog, IDC_UL_LATEST, text_member(*e, "version", "<unknown>"));
-    set_item_text(dialog, IDC_UL_AUTHOR, text_member(*e, "author", "<unknown>"));
-    set_item_text(dialog, IDC_UL_DATE, text_member(*e, "versionDate", "<unknown>"));
-    std::string details = text_member(*e, "details");
+    set_item_text(dialog, IDC_UL_NAME, text_member(*e, member::kName));
+    set_item_text(dialog, IDC_UL_INSTALLED, text_member(*e, member::kCurrentVersion));
+    set_item_text(dialog, IDC_UL_LATEST, text_member(*e, member::kVersion, "<unknown>"));
+    set_item_text(dialog, IDC_UL_AUTHOR, text_member(*e, member::kAuthor, "<unknown>"));
+    set_item_text(dialog, IDC_UL_DATE, text_member(*e, member::kVersionDate, "<unknown>"));
+    std::string details = text_member(*e, member::kDetails);
     if (details.empty()) details = kNoDetails;
     // Notes the converter cannot read are shown as plain text rather than leaving the
     // previous component's notes in view.
@@ -421,9 +429,9 @@ void AUULD::CM(LPARAM position) {
 
     menu_t menu(CreatePopupMenu());
     UINT flags = MF_STRING;
-    bool enabled = e->objectMember("state")->getInteger() == 2;
+    bool enabled = e->objectMember(member::kState)->getInteger() == state_outdated;
     if (!enabled) flags |= MF_GRAYED;
-    if (e->objectMember("_hidden", true)) flags |= MF_CHECKED;
+    if (e->objectMember(member::kHidden, true)) flags |= MF_CHECKED;
     AppendMenuW(menu.get(), flags, kHideCommand, L"Don't show this update anymore");
     UINT chosen = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, point.x,
                                                    point.y, 0, handle(), nullptr));
@@ -433,13 +441,13 @@ void AUULD::CM(LPARAM position) {
 void AUULD::hide_or_unhide(int row) {
     size_t index = m_visible[static_cast<size_t>(row)];
     JSONValuePtr e = entry(index);
-    std::string file_name = text_member(*e, "fileName");
-    if (e->objectMember("_hidden", true)) {
+    std::string file_name = text_member(*e, member::kFileName);
+    if (e->objectMember(member::kHidden, true)) {
         cfg_hidden_updates.get().erase(file_name);
-        e->objectRemove("_hidden");
+        e->objectRemove(member::kHidden);
     } else {
-        cfg_hidden_updates.get()[file_name] = text_member(*e, "version");
-        e->objectSet("_hidden", JSONValue::newBoolean(true));
+        cfg_hidden_updates.get()[file_name] = text_member(*e, member::kVersion);
+        e->objectSet(member::kHidden, JSONValue::newBoolean(true));
         m_skip[index] = true;
     }
     HWND view = list();
@@ -460,7 +468,7 @@ void AUULD::hide_or_unhide(int row) {
 
 void AUULD::on_show_hidden() {
     cfg_hidden_updates.get().clear();
-    for (size_t i = 0; i < m_count; ++i) entry(i)->objectRemove("_hidden");
+    for (size_t i = 0; i < m_count; ++i) entry(i)->objectRemove(member::kHidden);
     Refill();
     SetFocus(list());
     show_hidden_bar(false);

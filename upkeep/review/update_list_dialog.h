@@ -15,7 +15,7 @@
 #include "rich_view.h"
 #include "splitter.h"
 #include "update_list_layout.h"
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_value.h"
 #include "upkeep/settings/link_label.h"
 
 class AUULD : public dialog_window {

@@ -1,5 +1,13 @@
 #include "update_log_page.h"
 
+#include "protocol/update_protocol.h"
+
+namespace member = update_protocol::entry;
+using update_protocol::state_ignored;
+using update_protocol::state_latest;
+using update_protocol::state_outdated;
+using update_protocol::state_unknown;
+
 namespace {
 
 const char* const kHead[] = {
@@ -44,7 +52,7 @@ std::string field(const JSONValue& entry, const char* name, const char* fallback
 }
 
 bool is_chosen(const JSONValue& entry, int64_t state, const std::vector<bool>& skip, size_t index) {
-    return state == 2 && !(index < skip.size() && skip[index]);
+    return state == state_outdated && !(index < skip.size() && skip[index]);
 }
 
 void line(std::string& page, const std::string& text) {
@@ -77,19 +85,19 @@ std::string build_update_log_page(const JSONValue& updates, const std::vector<bo
 
     for (size_t i = 0; i < count; ++i) {
         JSONValuePtr e = updates.arrayItem(i);
-        if (!is_chosen(*e, e->objectMember("state")->getInteger(), skip, i)) continue;
-        line(page, "<li title=\"" + field(*e, "fileName", "") + "\"><a href=\"" + field(*e, "link", "") + "\">" +
-                       field(*e, "name", "") + "</a> <span>(" + field(*e, "curVersion", "old version") + " to " +
-                       field(*e, "version", "new version") + ")</span></li>");
+        if (!is_chosen(*e, e->objectMember(member::kState)->getInteger(), skip, i)) continue;
+        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\"><a href=\"" + field(*e, member::kLink, "") + "\">" +
+                       field(*e, member::kName, "") + "</a> <span>(" + field(*e, member::kCurrentVersion, "old version") + " to " +
+                       field(*e, member::kVersion, "new version") + ")</span></li>");
     }
     for (const char* text : {"</ul>", "", "<h3>The following components are up to date:</h3>", "<ul class=\"h3l\">"})
         line(page, text);
 
     for (size_t i = 0; i < count; ++i) {
         JSONValuePtr e = updates.arrayItem(i);
-        if (e->objectMember("state")->getInteger() != 1) continue;
-        line(page, "<li title=\"" + field(*e, "fileName", "") + "\">" + field(*e, "name", "") + " <span>(" +
-                       field(*e, "curVersion", "new version") + ")</span></li>");
+        if (e->objectMember(member::kState)->getInteger() != state_latest) continue;
+        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + field(*e, member::kName, "") + " <span>(" +
+                       field(*e, member::kCurrentVersion, "new version") + ")</span></li>");
     }
     for (const char* text :
          {"</ul>", "", "<h4>The following components are ignored or unknown:</h4>", "<ul class=\"h4l\">"})
@@ -97,19 +105,19 @@ std::string build_update_log_page(const JSONValue& updates, const std::vector<bo
 
     for (size_t i = 0; i < count; ++i) {
         JSONValuePtr e = updates.arrayItem(i);
-        int64_t state = e->objectMember("state")->getInteger();
-        if (state == 1 || is_chosen(*e, state, skip, i)) continue;
+        int64_t state = e->objectMember(member::kState)->getInteger();
+        if (state == state_latest || is_chosen(*e, state, skip, i)) continue;
         std::string remark;
-        if (e->objectMember("_hidden", true))
-            remark = "hidden, " + field(*e, "version", "new version") + " available";
-        else if (state == 0)
+        if (e->objectMember(member::kHidden, true))
+            remark = "hidden, " + field(*e, member::kVersion, "new version") + " available";
+        else if (state == state_unknown)
             remark = "unknown";
-        else if (state == 2)
-            remark = "skipped by user, " + field(*e, "version", "new version") + " available";
-        else if (state == 3)
-            remark = field(*e, "ignoreReason", "ignored");
-        line(page, "<li title=\"" + field(*e, "fileName", "") + "\">" + field(*e, "name", "") + " <span>(" +
-                       field(*e, "curVersion", "version") + ", " + remark + ")</span></li>");
+        else if (state == state_outdated)
+            remark = "skipped by user, " + field(*e, member::kVersion, "new version") + " available";
+        else if (state == state_ignored)
+            remark = field(*e, member::kIgnoreReason, "ignored");
+        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + field(*e, member::kName, "") + " <span>(" +
+                       field(*e, member::kCurrentVersion, "version") + ", " + remark + ")</span></li>");
     }
     for (const char* text : {"</ul>", "", "<hr />"}) line(page, text);
     line(page, "<p class=\"footer\">Generated at " + generated_at + " by vel_upkeep version 1.</p>");

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_value.h"
 
 // Replaces '"', '&', '<' and '>' by their entities; every other byte is copied.
 std::string html_escape(std::string_view text);

@@ -2,7 +2,7 @@
 // consented.
 #pragma once
 
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_value.h"
 
 class AUStats {
 public:

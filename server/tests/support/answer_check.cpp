@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "server/deflate_codec.h"
-#include "upkeep/checking/json_parser.h"
+#include "protocol/raw_deflate.h"
+#include "protocol/json_parser.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool signature_verifies(const std::string& body, const std::string& signature_he
 
 std::string inflate_answer(const std::string& body) {
     std::string text;
-    if (inflate_raw_limited(body, 64 * 1024 * 1024, text) != inflate_status::ok)
+    if (raw_inflate_limited(body, 64 * 1024 * 1024, text) != inflate_status::ok)
         throw std::runtime_error("the answer is not one raw deflate stream");
     return text;
 }

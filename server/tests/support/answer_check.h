@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_value.h"
 
 // The signature bytes of a header value, when it is standard Base64 without blanks.
 std::optional<std::string> decode_base64(const std::string& text);

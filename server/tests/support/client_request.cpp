@@ -1,26 +1,16 @@
 #include "client_request.h"
 
-#include "server/deflate_codec.h"
-#include "upkeep/checking/json_writer.h"
+#include "protocol/raw_deflate.h"
+#include "protocol/json_writer.h"
 
 const char* const client_boundary = "----VelloraHostBoundary7d4f2c9a1e";
 
-JSONValuePtr client_request_document(const std::vector<client_component>& components, const std::string& key,
+JSONValuePtr client_request_document(const std::vector<installed_component>& components, const std::string& key,
                                      int trigger, const JSONValuePtr& statistics) {
-    JSONValuePtr list = JSONValue::newArray();
-    for (const client_component& c : components) {
-        JSONValuePtr triple = JSONValue::newArray();
-        triple->arrayAppend(JSONValue::newString(c.file_name));
-        triple->arrayAppend(JSONValue::newString(c.name));
-        triple->arrayAppend(JSONValue::newString(c.version));
-        list->arrayAppend(triple);
-    }
-    JSONValuePtr document = JSONValue::newObject();
-    document->objectSet("v", JSONValue::newString("1.1"));
-    document->objectSet("c", list);
-    document->objectSet("t", JSONValue::newInteger(trigger));
-    if (statistics) document->objectSet("s", statistics);
-    document->objectSet("key", JSONValue::newString(key));
+    // Any trigger value, so that tests can send ones the client never does.
+    JSONValuePtr document =
+        update_request_document(components, static_cast<update_protocol::trigger>(trigger), statistics);
+    set_request_key(*document, key);
     return document;
 }
 
@@ -30,7 +20,10 @@ std::string client_request_text(const JSONValue& document) {
     return text;
 }
 
-std::string client_field(const std::string& request_text) { return deflate_raw(request_text, 1); }
+std::string client_field(const std::string& request_text) {
+    std::vector<uint8_t> packed = raw_deflate(request_text);
+    return std::string(packed.begin(), packed.end());
+}
 
 std::string client_multipart_body(const std::string& field) { return multipart_body_of({{"d", field}}); }
 
@@ -44,8 +37,8 @@ std::string multipart_body_of(const std::vector<std::pair<std::string, std::stri
 
 std::string client_content_type() { return std::string("multipart/form-data; boundary=") + client_boundary; }
 
-std::vector<client_component> numbered_components(size_t count) {
-    std::vector<client_component> components;
+std::vector<installed_component> numbered_components(size_t count) {
+    std::vector<installed_component> components;
     for (size_t i = 0; i < count; ++i)
         components.push_back({"component" + std::to_string(i) + ".dll", "Component " + std::to_string(i),
                               "1." + std::to_string(i % 7) + "." + std::to_string(i % 3)});

@@ -8,17 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "upkeep/checking/json_value.h"
-
-struct client_component {
-    std::string file_name;
-    std::string name;
-    std::string version;
-};
+#include "protocol/json_value.h"
+#include "protocol/update_request_document.h"
 
 // {"c":[[file, name, version],...],"key":KEY,"s":STATISTICS,"t":TRIGGER,"v":"1.1"};
 // "s" only when `statistics` is given.
-JSONValuePtr client_request_document(const std::vector<client_component>& components, const std::string& key,
+JSONValuePtr client_request_document(const std::vector<installed_component>& components, const std::string& key,
                                       int trigger, const JSONValuePtr& statistics = nullptr);
 
 // The document's text, as the client's writer emits it.
@@ -35,4 +30,4 @@ std::string multipart_body_of(const std::vector<std::pair<std::string, std::stri
 std::string client_content_type();
 
 // A plausible request of `count` components (file names component<i>.dll).
-std::vector<client_component> numbered_components(size_t count);
+std::vector<installed_component> numbered_components(size_t count);

@@ -1,4 +1,4 @@
-#include "raw_deflate.h"
+#include "protocol/raw_deflate.h"
 
 #include <zlib.h>
 
@@ -12,7 +12,8 @@ constexpr size_t kZlibLimit = 0xFFFFFFFFu;
 class deflater {
 public:
     deflater() {
-        if (deflateInit2(&m_stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&m_stream, kRequestCompressionLevel, Z_DEFLATED, kRawDeflateWindowBits, kRawDeflateMemoryLevel,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
             throw vellora_io::exception_io("Compressor failure.");
     }
     ~deflater() { deflateEnd(&m_stream); }
@@ -25,7 +26,7 @@ private:
 class inflater {
 public:
     inflater() {
-        if (inflateInit2(&m_stream, -15) != Z_OK) throw vellora_io::exception_io("Decompressor failure.");
+        if (inflateInit2(&m_stream, kRawDeflateWindowBits) != Z_OK) throw vellora_io::exception_io("Decompressor failure.");
     }
     ~inflater() { inflateEnd(&m_stream); }
     z_stream* get() { return &m_stream; }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "upkeep/checking/json_tokenizer.h"
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_tokenizer.h"
+#include "protocol/json_value.h"
 
 // Every failure is a JSONParserException:
 //   "Got token after end of data."  a token after the root was closed

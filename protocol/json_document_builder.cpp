@@ -1,4 +1,4 @@
-#include "upkeep/checking/json_document_builder.h"
+#include "protocol/json_document_builder.h"
 
 #include <utility>
 

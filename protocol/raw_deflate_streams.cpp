@@ -1,4 +1,4 @@
-#include "deflate_codec.h"
+#include "protocol/raw_deflate.h"
 
 #include <zlib.h>
 
@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int raw_window_bits = -15;
-constexpr int default_memory_level = 8;
 constexpr size_t inflate_chunk_bytes = 16 * 1024;
 
 // zlib counts in uInt; a larger input is cut here and then fails as incomplete.
@@ -26,7 +24,7 @@ public:
         }
         if (!m_ready) {
             m_stream = z_stream{};
-            if (deflateInit2(&m_stream, level, Z_DEFLATED, raw_window_bits, default_memory_level,
+            if (deflateInit2(&m_stream, level, Z_DEFLATED, kRawDeflateWindowBits, kRawDeflateMemoryLevel,
                              Z_DEFAULT_STRATEGY) != Z_OK)
                 throw std::runtime_error("deflate set-up failed");
             m_ready = true;
@@ -51,7 +49,7 @@ public:
     z_stream& stream() {
         if (!m_ready) {
             m_stream = z_stream{};
-            if (inflateInit2(&m_stream, raw_window_bits) != Z_OK) throw std::runtime_error("inflate set-up failed");
+            if (inflateInit2(&m_stream, kRawDeflateWindowBits) != Z_OK) throw std::runtime_error("inflate set-up failed");
             m_ready = true;
         } else if (inflateReset(&m_stream) != Z_OK) {
             throw std::runtime_error("inflate reset failed");
@@ -72,7 +70,7 @@ thread_local thread_inflater inflater;
 
 }  // namespace
 
-std::string deflate_raw(std::string_view data, int level) {
+std::string raw_deflate_reused(std::string_view data, int level) {
     z_stream& stream = deflater.stream(level);
     std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -84,7 +82,7 @@ std::string deflate_raw(std::string_view data, int level) {
     return out;
 }
 
-inflate_status inflate_raw_limited(std::string_view data, size_t max_output, std::string& out) {
+inflate_status raw_inflate_limited(std::string_view data, size_t max_output, std::string& out) {
     out.clear();
     z_stream& stream = inflater.stream();
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));

@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_value.h"
 
 // Appends the compact text of `value` to `out`.
 void JSONWrite(const JSONValue& value, std::string& out);

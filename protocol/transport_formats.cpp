@@ -1,4 +1,4 @@
-#include "transport_formats.h"
+#include "protocol/transport_formats.h"
 
 std::string replay_key_text(uint64_t file_time) { return std::to_string(file_time); }
 

@@ -1,4 +1,4 @@
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_value.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "upkeep/checking/json_writer.h"
+#include "protocol/json_writer.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "upkeep/checking/json_parser.h"
+#include "protocol/json_parser.h"
 
 #include "frame/scope_marker.h"
-#include "upkeep/checking/json_document_builder.h"
+#include "protocol/json_document_builder.h"
 
 JSONValuePtr JSONParse(const char* bytes, size_t length, const JSONParseOptions& options) {
     scope_marker marker("JSONParser");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "server/deflate_codec.h"
-#include "support/deflated_zeros.h"
+#include "protocol/raw_deflate.h"
+#include "tests/support/deflated_zeros.h"
 
 namespace {
 
@@ -10,14 +10,14 @@ TEST(DeflateCodec, RoundTripAtTheLimit) {
     std::string text(100000, 'a');
     for (size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
     std::string out;
-    EXPECT_EQ(inflate_status::ok, inflate_raw_limited(deflate_raw(text, 1), text.size(), out));
+    EXPECT_EQ(inflate_status::ok, raw_inflate_limited(raw_deflate_reused(text, 1), text.size(), out));
     EXPECT_EQ(text, out);
-    EXPECT_EQ(inflate_status::too_large, inflate_raw_limited(deflate_raw(text, 1), text.size() - 1, out));
+    EXPECT_EQ(inflate_status::too_large, raw_inflate_limited(raw_deflate_reused(text, 1), text.size() - 1, out));
     EXPECT_TRUE(out.empty());
 }
 
 TEST(DeflateCodec, DamagedStreamsAreMalformed) {
-    std::string stream = deflate_raw("{\"c\":[],\"key\":\"1\",\"t\":1,\"v\":\"1.1\"}", 1);
+    std::string stream = raw_deflate_reused("{\"c\":[],\"key\":\"1\",\"t\":1,\"v\":\"1.1\"}", 1);
     const struct {
         const char* what;
         std::string data;
@@ -32,7 +32,7 @@ TEST(DeflateCodec, DamagedStreamsAreMalformed) {
     };
     for (const auto& c : cases) {
         std::string out = "left over";
-        EXPECT_EQ(inflate_status::malformed, inflate_raw_limited(c.data, 1 << 20, out)) << c.what;
+        EXPECT_EQ(inflate_status::malformed, raw_inflate_limited(c.data, 1 << 20, out)) << c.what;
         EXPECT_TRUE(out.empty()) << c.what;
     }
 }
@@ -43,7 +43,7 @@ TEST(DeflateCodec, BombStopsAtTheLimit) {
     std::string bomb = deflated_zeros(size_t(512) << 20);
     ASSERT_LT(bomb.size(), size_t(1) << 20);
     std::string out;
-    EXPECT_EQ(inflate_status::too_large, inflate_raw_limited(bomb, size_t(1) << 20, out));
+    EXPECT_EQ(inflate_status::too_large, raw_inflate_limited(bomb, size_t(1) << 20, out));
     EXPECT_TRUE(out.empty());
     EXPECT_LE(out.capacity(), size_t(4) << 20);
 }

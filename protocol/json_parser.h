@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "upkeep/checking/json_tokenizer.h"
-#include "upkeep/checking/json_value.h"
+#include "protocol/json_tokenizer.h"
+#include "protocol/json_value.h"
 
 // Answers the root object of the document in bytes[0, length), or throws
 // JSONParserException: "Syntax error." for text the grammar rejects (trailing bytes

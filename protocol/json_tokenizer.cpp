@@ -1,4 +1,4 @@
-#include "upkeep/checking/json_tokenizer.h"
+#include "protocol/json_tokenizer.h"
 
 #include <array>
 #include <clocale>
