@@ -1,6 +1,6 @@
 #include <new>
 
-#include "api/shared.h"
+#include "api/shared_win.h"
 #include "scope_marker.h"
 
 static_assert(sizeof(uCallStackTracker) <= sizeof(void*) * 2, "scope_marker storage too small");

@@ -1,9 +1,9 @@
 // Connects the checking side of the notifier to the windows that show its outcome:
 // the update list dialog and the first-run consent dialog.
-#include "frame/component.h"
-#include "upkeep/checking/update_check_notify.h"
-#include "upkeep/review/update_list_dialog.h"
-#include "upkeep/settings/first_run_dialog.h"
+#include "frame/component_win.h"
+#include "upkeep/checking/update_check_notify_win.h"
+#include "upkeep/review/update_list_dialog_win.h"
+#include "upkeep/settings/first_run_dialog_win.h"
 
 namespace {
 

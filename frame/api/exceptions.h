@@ -53,7 +53,7 @@ public:
 };
 
 // A Windows error code with its system message. The constructor that takes only the
-// code (frame/exception_win32.cpp, Windows builds) looks the message up.
+// code (frame/exceptions_win.cpp, Windows builds) looks the message up.
 class exception_win32 : public message_exception {
 public:
     explicit exception_win32(uint32_t code);

@@ -5,8 +5,8 @@
 
 #include "frame/api/componentversion.h"
 #include "frame/memory_stream.h"
-#include "frame/seh_guard.h"
-#include "frame/utf16.h"
+#include "frame/seh_guard_win.h"
+#include "frame/utf16_win.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config_store.h"
-#include "frame/api/component_client.h"
-#include "frame/win32_handles.h"
+#include "frame/api/component_client_win.h"
+#include "frame/handles_win.h"
 #include "host_console.h"
 #include "service_registry.h"
 

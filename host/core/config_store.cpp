@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "frame/api/exceptions.h"
-#include "frame/utf16.h"
-#include "frame/win32_handles.h"
+#include "frame/utf16_win.h"
+#include "frame/handles_win.h"
 
 config_store::config_store(std::wstring folder) : m_folder(std::move(folder)) {
     CreateDirectoryW(m_folder.c_str(), nullptr);

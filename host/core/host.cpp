@@ -7,7 +7,7 @@
 
 #include "frame/api/componentversion.h"
 #include "frame/api/initquit.h"
-#include "frame/utf16.h"
+#include "frame/utf16_win.h"
 #include "host/shared/shared_host.h"
 #include "button_press.h"
 #include "host_version.h"

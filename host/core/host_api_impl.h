@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/api/host_api.h"
+#include "frame/api/host_api_win.h"
 #include "service_registry.h"
 
 class host_api_impl final : public host_api {

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "frame/service_impl.h"
-#include "frame/utf16.h"
-#include "frame/win32_handles.h"
+#include "frame/utf16_win.h"
+#include "frame/handles_win.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/utf16.h"
+#include "frame/utf16_win.h"
 
 void host_menu::build(HMENU bar, HMENU help_popup, service_registry& registry) {
     auto sets = registry.all_of<mainmenu_commands>();

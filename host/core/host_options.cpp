@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "frame/utf16.h"
+#include "frame/utf16_win.h"
 #include "host_http.h"
 
 const char* host_usage_text() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/api/main_thread_callback.h"
-#include "frame/api/ui_services.h"
+#include "frame/api/ui_services_win.h"
 
 // Queues callbacks from any thread; the host runs them on the main thread.
 class main_thread_callback_manager_impl : public main_thread_callback_manager {

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "frame/service_impl.h"
-#include "frame/utf16.h"
-#include "frame/win32_handles.h"
+#include "frame/utf16_win.h"
+#include "frame/handles_win.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "main_window.h"
 
 #include "frame/api/exceptions.h"
-#include "frame/seh_guard.h"
-#include "frame/utf16.h"
+#include "frame/seh_guard_win.h"
+#include "frame/utf16_win.h"
 
 namespace {
 

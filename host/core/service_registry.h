@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "frame/api/host_api.h"
+#include "frame/api/host_api_win.h"
 #include "frame/api/service_factory.h"
 
 struct service_class {

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <string>
 
-#include "frame/seh_guard.h"
-#include "frame/signal_handler.h"
-#include "frame/utf16.h"
+#include "frame/seh_guard_win.h"
+#include "frame/signal_handler_win.h"
+#include "frame/utf16_win.h"
 #include "shared_host.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "frame/api/shared.h"
+#include "frame/api/shared_win.h"
 
 // Exit code of a process ended by the crash path.
 constexpr UINT kCrashExitCode = 70;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "frame/utf16.h"
+#include "frame/utf16_win.h"
 #include "shared_host.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "frame/utf16.h"
+#include "frame/utf16_win.h"
 #include "shared_host.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/cfg_var.h"
-#include "frame/component.h"
+#include "frame/component_win.h"
 #include "frame/componentversion_impl.h"
 #include "frame/console.h"
 #include "frame/service_lookup.h"

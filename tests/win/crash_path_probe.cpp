@@ -10,8 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "frame/seh_guard.h"
-#include "frame/signal_handler.h"
+#include "frame/seh_guard_win.h"
+#include "frame/signal_handler_win.h"
 #include "host/shared/shared_host.h"
 
 namespace {

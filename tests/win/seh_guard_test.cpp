@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "frame/api/exceptions.h"
-#include "frame/seh_guard.h"
+#include "frame/seh_guard_win.h"
 
 namespace {
 

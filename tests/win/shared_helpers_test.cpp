@@ -1,8 +1,8 @@
 // The helper library as components call it, and the frame's Windows error messages.
 #include <gtest/gtest.h>
 
-#include "frame/api/shared.h"
-#include "frame/bug_check.h"
+#include "frame/api/shared_win.h"
+#include "frame/bug_check_win.h"
 #include "host/shared/shared_host.h"
 #include "test_support.h"
 

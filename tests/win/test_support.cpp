@@ -5,7 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "frame/utf16.h"
+#include "frame/utf16_win.h"
 
 std::wstring program_folder() {
     wchar_t path[MAX_PATH];

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/host.h"
-#include "frame/utf16.h"
+#include "frame/utf16_win.h"
 
 // The folder of the running test program (the build's bin folder).
 std::wstring program_folder();

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "upkeep/settings/link_label.h"
+#include "upkeep/settings/link_label_win.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
-#include "frame/utf16.h"
+#include "frame/utf16_win.h"
 #include "update_dialog_harness.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "frame/byte_order.h"
-#include "frame/utf16.h"
+#include "frame/utf16_win.h"
 #include "tests/support/stream_bytes.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <commctrl.h>
 #include <richedit.h>
 
-#include "frame/dialog_window.h"
-#include "frame/utf16.h"
+#include "frame/dialog_window_win.h"
+#include "frame/utf16_win.h"
 #include "update_dialog_harness.h"
 
 namespace {
