@@ -13,16 +13,17 @@ public:
     explicit win32_handle(Handle h) : m_handle(h) {}
     win32_handle(const win32_handle&) = delete;
     win32_handle& operator=(const win32_handle&) = delete;
-    win32_handle(win32_handle&& other) noexcept : m_handle(other.release()) {}
+    win32_handle(win32_handle&& other) noexcept : m_handle(other.detach()) {}
     win32_handle& operator=(win32_handle&& other) noexcept {
-        reset(other.release());
+        reset(other.detach());
         return *this;
     }
     ~win32_handle() { reset(); }
 
     Handle get() const { return m_handle; }
     explicit operator bool() const { return m_handle != Traits::invalid(); }
-    Handle release() { return std::exchange(m_handle, Traits::invalid()); }
+    // Gives the handle away: the caller closes it.
+    Handle detach() { return std::exchange(m_handle, Traits::invalid()); }
     void reset(Handle h = Traits::invalid()) {
         if (m_handle != Traits::invalid()) Traits::close(m_handle);
         m_handle = h;

@@ -39,7 +39,7 @@ public:
     service_ptr_t(service_ptr_t&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     template <class U>
     service_ptr_t(const service_ptr_t<U>& other) : service_ptr_t(static_cast<T*>(other.get_ptr())) {}
-    ~service_ptr_t() { release(); }
+    ~service_ptr_t() { reset(); }
 
     service_ptr_t& operator=(service_ptr_t other) noexcept {
         std::swap(m_ptr, other.m_ptr);
@@ -60,7 +60,8 @@ public:
         return p;
     }
 
-    void release() {
+    // Drops the reference (the object goes with its last one); the pointer is then empty.
+    void reset() {
         if (m_ptr) {
             T* p = m_ptr;
             m_ptr = nullptr;

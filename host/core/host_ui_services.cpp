@@ -36,7 +36,7 @@ size_t main_thread_callback_manager_impl::run_pending(const std::function<void(c
         } catch (...) {
             report("A main-thread callback failed: Unknown exception");
         }
-        callback.release();
+        callback.reset();
     }
     return batch.size();
 }

@@ -19,7 +19,7 @@ protected:
         ASSERT_TRUE(probe);
     }
     void TearDown() override {
-        probe.release();
+        probe.reset();
         h.reset();
     }
 
@@ -62,7 +62,7 @@ TEST_F(FrameServices, VisitingAllInstancesStopsWhereTheHostHasNoMore) {
 TEST_F(FrameServices, ConsoleLinesBeforeServicesInitialisedAreDropped) {
     // The probe prints while its configuration is read, before the host reports
     // services initialised; that needs a stored stream, so run a second host.
-    probe.release();
+    probe.reset();
     h.reset();
     h = std::make_unique<host>(test_host_options(scratch.sub(L"components"), scratch.sub(L"profile")));
     h->start();

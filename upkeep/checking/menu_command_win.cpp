@@ -6,7 +6,7 @@
 namespace {
 
 constexpr guid kCommand = guid::parse("{198D73E5-2248-44E3-A285-B6795E7CF7BE}");
-constexpr guid kParentGroup = guid::parse("{25DC3DB7-996A-4F48-AF53-712032EFA04F}");
+constexpr guid kParentGroup = mainmenu_groups::help;
 constexpr char kName[] = "Check for updates...";
 
 // One command; the index argument is not looked at.
@@ -25,11 +25,11 @@ public:
         bool busy = AUM::instance().in_progress();
         text.set_string(kName);
         if (busy) text.add_string(" (in progress)");
-        flags = busy ? 1 : 0;
+        flags = busy ? mainmenu_commands::flag_disabled : 0;
         return true;
     }
     void execute(size_t, service_ptr_t<service_base> caller) override {
-        caller.release();
+        caller.reset();
         if (!AUM::instance().in_progress()) AUM::instance().start_check(true);
     }
 };

@@ -27,7 +27,7 @@ void AUGULT::body() {
         uCallStackTracker marker("AUGULT");
         try {
             JSONValuePtr request = std::move(m_document);
-            JSONValuePtr answer = send_request(request);
+            JSONValuePtr answer = sendRequest(request);
             check_answer_version(*answer);
             check_answer_updates(*answer);
             m_abort.check();
@@ -48,7 +48,7 @@ void AUGULT::body() {
     lookup_exactly_one<main_thread_callback_manager>()->add_callback(this);
 }
 
-void AUGULT::callback_run() {
+void AUGULT::CB() {
     uCallStackTracker marker("AUGULT::CB");
     assert_main_thread();
     JSONValuePtr answer = std::move(m_document);

@@ -57,7 +57,7 @@ void verify_signature(const std::vector<uint8_t>& body, std::vector<uint8_t> sig
 
 }  // namespace
 
-JSONValuePtr AUGULT::send_request(const JSONValuePtr& request) {
+JSONValuePtr AUGULT::sendRequest(const JSONValuePtr& request) {
     uCallStackTracker marker("sendRequest");
     service_ptr_t<http_request_post> post;
     {

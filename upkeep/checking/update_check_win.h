@@ -47,15 +47,18 @@ public:
     // queues this check with the host's main-thread callback manager. Main thread;
     // throws thread::exception_creation.
     void start_worker();
-    // Handles the result on the main thread.
-    void callback_run() override;
+    // The host's main-thread callback: handles the result (CB).
+    void callback_run() override { CB(); }
 
 private:
+    // Handles the result on the main thread: reports a failure, or reconciles the
+    // hidden updates and shows what the answer offers.
+    void CB();
     // The check body: sends the request, validates the answer, reports failures on
     // the console. Worker thread; lets nothing escape.
     void body();
     // Posts the request and answers the verified, parsed answer. Worker thread.
-    JSONValuePtr send_request(const JSONValuePtr& request);
+    JSONValuePtr sendRequest(const JSONValuePtr& request);
 
     const bool m_manual;
     check_abort m_abort;

@@ -48,7 +48,7 @@ void AUM::on_init() {
             print_disabled("Running under debugger");
             m_updating_disabled = true;
         } else {
-            timer_check();
+            timerCheck();
         }
     } else {
         print_disabled("User doesn't have write permissions for components folder, not even elevated");
@@ -69,10 +69,10 @@ void AUM::callback_run() {
 }
 
 void CALLBACK AUM::timer_proc(HWND, UINT, UINT_PTR, DWORD) {
-    run_seh_guarded([] { instance().timer_check(); });
+    run_seh_guarded([] { instance().timerCheck(); });
 }
 
-void AUM::timer_check() {
+void AUM::timerCheck() {
     uCallStackTracker marker("AUM::timerCheck");
     assert_main_thread();
     if (!m_in_progress && is_automatic_check_due(cfg_check_interval_hours, cfg_last_check_time, current_file_time()))
@@ -94,7 +94,7 @@ void AUM::start_check(bool manual) {
         m_current->start_worker();
         m_in_progress = true;
     } catch (const std::exception& e) {
-        m_current.release();
+        m_current.reset();
         console::print(std::string("[Autoupdate] Could not create update thread: ") + e.what());
     }
 }
@@ -105,6 +105,6 @@ void AUM::wait_for_running_check() {
 }
 
 void AUM::finish() {
-    m_current.release();
+    m_current.reset();
     m_in_progress = false;
 }

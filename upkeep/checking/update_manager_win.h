@@ -32,7 +32,7 @@ public:
     bool updating_disabled() const { return m_updating_disabled; }
 
 private:
-    void timer_check();
+    void timerCheck();
     static void CALLBACK timer_proc(HWND, UINT, UINT_PTR, DWORD);
 
     UINT_PTR m_timer = 0;

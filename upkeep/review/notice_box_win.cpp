@@ -15,8 +15,8 @@ public:
 
     notice_box_result run(HWND owner) {
         INT_PTR result = run_modal(component::module_handle(), IDD_NOTICE_BOX, owner);
-        if (result == -1 || result == 0) return {0xFFFF, false};
-        return {static_cast<int>(result & 0xFFFF), m_dont_show};
+        if (result == -1 || result == 0) return {notice_box_not_shown, false};
+        return {static_cast<int>(LOWORD(result)), m_dont_show};
     }
 
 private:
@@ -53,8 +53,10 @@ private:
         HWND dialog = handle();
         uSetWindowText(dialog, m_caption);
         SendDlgItemMessageW(dialog, IDC_NB_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_icon), 0);
+        // The size with iPaddedBorderWidth, which systems from Vista on expect.
         NONCLIENTMETRICSW metrics{};
-        metrics.cbSize = 504;
+        static_assert(sizeof metrics == 504, "NONCLIENTMETRICSW of Vista and later");
+        metrics.cbSize = sizeof metrics;
         HWND text = GetDlgItem(dialog, IDC_NB_TEXT);
         if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
             m_font.reset(CreateFontIndirectW(&metrics.lfMessageFont));

@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+// The button of a notice box that could not be shown.
+constexpr int notice_box_not_shown = 0xFFFF;
+
 struct notice_box_result {
-    int button;         // IDOK (1) or IDCANCEL (2); 0xFFFF when the box could not be shown
-    bool dont_show;     // the check box was checked
+    int button;      // IDOK, IDCANCEL, or notice_box_not_shown
+    bool dont_show;  // the check box was checked
 };
 
 // Shows the notice over `owner`; the text box grows to fit the text and the window

@@ -40,7 +40,7 @@ void AUULD::Install() {
         notice_box_result notice =
             AUNoticeBox(dialog, "Tendwell", kNotice, LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_INFORMATION)));
         if (notice.button == IDCANCEL) return;
-        if (notice.button != 0xFFFF && notice.dont_show) cfg_install_notice_off = true;
+        if (notice.button != notice_box_not_shown && notice.dont_show) cfg_install_notice_off = true;
     }
     const uint64_t now = current_file_time();
     std::string path;

@@ -14,6 +14,7 @@
 #include "frame/handles_win.h"
 #include "rich_view_win.h"
 #include "splitter_win.h"
+#include "update_list_dialog_ids.h"
 #include "update_list_layout_win.h"
 #include "protocol/json_value.h"
 #include "upkeep/settings/link_label_win.h"
@@ -56,7 +57,7 @@ private:
     void on_show_hidden();
     void hide_or_unhide(int row);
 
-    HWND list() const { return GetDlgItem(handle(), 1000); }
+    HWND list() const { return GetDlgItem(handle(), IDC_UL_LIST); }
     JSONValuePtr entry(size_t index) const { return m_updates->arrayItem(index); }
 
     JSONValuePtr m_updates;

@@ -20,6 +20,9 @@
 
 namespace {
 
+// In a dialog item template: the class is given by its atom, which follows.
+constexpr WORD kClassByAtom = 0xFFFF;
+
 constexpr WORD kStaticAtom = 0x0082;
 constexpr WORD kButtonAtom = 0x0080;
 constexpr int kLabelId = 1007;
@@ -95,7 +98,7 @@ HWND create_dialog(const std::wstring& title, short cx, short cy, const std::vec
         put_word(t, static_cast<WORD>(item.cx));
         put_word(t, static_cast<WORD>(item.cy));
         put_word(t, item.id);
-        put_word(t, 0xFFFF);
+        put_word(t, kClassByAtom);
         put_word(t, item.atom);
         put_text(t, item.text);
         put_word(t, 0);  // no creation data

@@ -9,6 +9,7 @@
 
 #include "frame/utf16_win.h"
 #include "update_dialog_harness.h"
+#include "upkeep/review/update_list_dialog_ids.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ protected:
         h = std::make_unique<dialog_host>(*server, stored_settings{});
         dialog = h->check_and_wait_for_dialog();
         ASSERT_TRUE(dialog);
-        list = GetDlgItem(dialog, 1000);
+        list = GetDlgItem(dialog, IDC_UL_LIST);
         view = GetDlgItem(dialog, 1011);
     }
     void select(const char* component) {

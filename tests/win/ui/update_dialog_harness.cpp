@@ -12,6 +12,7 @@
 #include "frame/byte_order.h"
 #include "frame/utf16_win.h"
 #include "tests/support/stream_bytes.h"
+#include "upkeep/review/update_list_dialog_ids.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ HWND find_update_list_dialog() {
             wchar_t title[64] = L"", cls[64] = L"";
             GetWindowTextW(window, title, 64);
             GetClassNameW(window, cls, 64);
-            if (std::wstring(title) == L"Tendwell" && std::wstring(cls) == L"#32770" && GetDlgItem(window, 1000)) {
+            if (std::wstring(title) == L"Tendwell" && std::wstring(cls) == L"#32770" && GetDlgItem(window, IDC_UL_LIST)) {
                 *reinterpret_cast<HWND*>(out) = window;
                 return FALSE;
             }

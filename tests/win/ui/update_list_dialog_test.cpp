@@ -9,6 +9,7 @@
 #include "frame/dialog_window_win.h"
 #include "frame/utf16_win.h"
 #include "update_dialog_harness.h"
+#include "upkeep/review/update_list_dialog_ids.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     HWND open(stored_settings settings = {}) {
         h = std::make_unique<dialog_host>(*server, settings);
         dialog = h->check_and_wait_for_dialog();
-        if (dialog) list = GetDlgItem(dialog, 1000);
+        if (dialog) list = GetDlgItem(dialog, IDC_UL_LIST);
         return dialog;
     }
     std::vector<std::string> names() {
