@@ -36,16 +36,6 @@ Tag tagOf(std::string_view name) {
     return Tag::Unknown;
 }
 
-bool opensGroup(Tag tag) {
-    return tag == Tag::Body || tag == Tag::Font || tag == Tag::Anchor || tag == Tag::Span || tag == Tag::Div ||
-           tag == Tag::Table;
-}
-
-bool closesGroup(Tag tag) {
-    return tag == Tag::EndBody || tag == Tag::EndFont || tag == Tag::EndAnchor || tag == Tag::EndSpan ||
-           tag == Tag::EndDiv || tag == Tag::EndTable;
-}
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool isNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/';
@@ -72,6 +62,13 @@ int fontSizeOf(int32_t htmlSize) {
 }
 
 void appendNumber(std::string& out, int64_t n) { out += std::to_string(n); }
+
+enum class Group : uint8_t { None, Opens, Closes };
+enum class Marks : uint8_t {
+    Nothing,     // the text before the tag may still be followed by a space
+    Space,       // the output ends in a space or break: no space may follow
+    LineStart,   // a block break: no space, and a paragraph needs no second break
+};
 
 }  // namespace
 
@@ -182,6 +179,55 @@ void Html2RtfBody::writeEntity(std::string_view html, size_t& at, RtfWriter& out
     }
 }
 
+// What each tag does, in the order of Html2RtfBody::Tag. Most tags write fixed control
+// words that add a fixed number of characters to the rich text; the ones whose output
+// depends on their attributes or on what came before have a handler that writes it.
+// Tags that open a group save the formatting, read their attributes and write the
+// changes; tags that close one bring the saved formatting back.
+struct Html2RtfBody::TagRule {
+    Tag tag;
+    Group group;
+    const char* rtf;  // written as is
+    uint8_t characters;
+    Marks marks;
+    // Writes what depends on the attributes; for group openers it also reads them.
+    void (Html2RtfBody::*handler)(std::string_view attributes, bool wasAtLineStart, std::string& out);
+};
+
+const Html2RtfBody::TagRule Html2RtfBody::kTagRules[] = {
+    {Tag::Unknown, Group::None, "", 0, Marks::Nothing, nullptr},
+    {Tag::Bold, Group::None, "\\b1 ", 0, Marks::Nothing, nullptr},
+    {Tag::Italic, Group::None, "\\i1 ", 0, Marks::Nothing, nullptr},
+    {Tag::Underline, Group::None, "\\ul1 ", 0, Marks::Nothing, nullptr},
+    {Tag::LineBreak, Group::None, "\\line ", 1, Marks::LineStart, nullptr},
+    // A space, a bullet, a space; the item starts no new line.
+    {Tag::ListItem, Group::None, " \\u8226* ", 3, Marks::Space, nullptr},
+    {Tag::Paragraph, Group::None, "", 0, Marks::LineStart, &Html2RtfBody::writeParagraph},
+    {Tag::Body, Group::Opens, "", 0, Marks::Nothing, &Html2RtfBody::openBody},
+    {Tag::Font, Group::Opens, "", 0, Marks::Nothing, nullptr},
+    {Tag::Anchor, Group::Opens, "", 0, Marks::Nothing, nullptr},
+    {Tag::Span, Group::Opens, "", 0, Marks::Nothing, nullptr},
+    {Tag::Div, Group::Opens, "", 0, Marks::Nothing, &Html2RtfBody::openDiv},
+    {Tag::Table, Group::Opens, "", 0, Marks::Space, &Html2RtfBody::openTable},
+    {Tag::Column, Group::None, "", 0, Marks::Space, &Html2RtfBody::writeColumn},
+    {Tag::Row, Group::None, "\\intbl ", 0, Marks::Space, nullptr},
+    {Tag::Cell, Group::None, "\\par ", 1, Marks::Space, nullptr},
+    {Tag::EndBold, Group::None, "\\b0 ", 0, Marks::Nothing, nullptr},
+    {Tag::EndItalic, Group::None, "\\i0 ", 0, Marks::Nothing, nullptr},
+    {Tag::EndUnderline, Group::None, "\\ulnone ", 0, Marks::Nothing, nullptr},
+    {Tag::EndRow, Group::None, "\\row ", 1, Marks::Space, nullptr},
+    {Tag::EndCell, Group::None, "\\cell ", 1, Marks::Space, nullptr},
+    {Tag::EndBody, Group::Closes, "", 0, Marks::Nothing, nullptr},
+    {Tag::EndFont, Group::Closes, "", 0, Marks::Nothing, nullptr},
+    {Tag::EndAnchor, Group::Closes, "", 0, Marks::Nothing, nullptr},
+    {Tag::EndSpan, Group::Closes, "", 0, Marks::Nothing, nullptr},
+    {Tag::EndDiv, Group::Closes, "\\par ", 1, Marks::LineStart, nullptr},
+    {Tag::EndTable, Group::Closes, "", 0, Marks::LineStart, nullptr},
+};
+static_assert(sizeof Html2RtfBody::kTagRules / sizeof Html2RtfBody::kTagRules[0] ==
+                  static_cast<size_t>(Html2RtfBody::Tag::EndTable) + 1,
+              "one rule per tag, in the order of the tags");
+
 bool Html2RtfBody::handleTag(std::string_view tagText, RtfWriter& out) {
     size_t nameLength = 0;
     while (nameLength < tagText.size() && isNameCharacter(tagText[nameLength])) ++nameLength;
@@ -192,148 +238,101 @@ bool Html2RtfBody::handleTag(std::string_view tagText, RtfWriter& out) {
     while (attributesStart < tagText.size() && isSpace(tagText[attributesStart])) ++attributesStart;
     const std::string_view attributes = tagText.substr(attributesStart);
 
-    const Tag tag = tagOf(m_tagName);
+    const TagRule& rule = kTagRules[static_cast<size_t>(tagOf(m_tagName))];
     const Html2RtfFormat previous = m_format;
     const bool wasAtLineStart = m_atLineStart;
     m_atLineStart = false;
-    m_tagOutput.clear();
-    std::string& o = m_tagOutput;
+    m_tagOutput.assign(rule.rtf);
+    m_position += rule.characters;
+    if (rule.handler)
+        (this->*rule.handler)(attributes, wasAtLineStart, m_tagOutput);
+    else if (rule.group == Group::Opens)
+        readGroupAttributes(rule.tag, attributes);
+    if (rule.marks != Marks::Nothing) m_afterSpace = true;
+    if (rule.marks == Marks::LineStart) m_atLineStart = true;
 
-    switch (tag) {
-    case Tag::Unknown: break;
-    case Tag::Bold: o = "\\b1 "; break;
-    case Tag::Italic: o = "\\i1 "; break;
-    case Tag::Underline: o = "\\ul1 "; break;
-    case Tag::LineBreak:
-        o = "\\line ";
-        ++m_position;
-        m_atLineStart = m_afterSpace = true;
-        break;
-    case Tag::ListItem:
-        // A space, a bullet, a space; the item starts no new line.
-        o = " \\u8226* ";
-        m_position += 3;
-        m_afterSpace = true;
-        break;
-    case Tag::Paragraph:
-        if (!wasAtLineStart) {
-            o = "\\par";
-            ++m_position;
-        }
-        o += "\\par ";
-        ++m_position;
-        m_atLineStart = m_afterSpace = true;
-        break;
-    case Tag::Body:
-        m_format.margin_left = m_format.margin_right = m_format.margin_top = m_format.margin_bottom = 8;
-        readGroupAttributes(tag, attributes);
-        o = "\\margt";
-        appendNumber(o, clampToInt32(int64_t(m_format.margin_top) * m_twipsPerPixel));
-        o += "\\margb";
-        appendNumber(o, clampToInt32(int64_t(m_format.margin_bottom) * m_twipsPerPixel));
-        o += "\\li";
-        appendNumber(o, clampToInt32(int64_t(m_format.margin_left) * m_twipsPerPixel));
-        o += "\\ri";
-        appendNumber(o, clampToInt32(int64_t(m_format.margin_right) * m_twipsPerPixel));
-        break;
-    case Tag::Font:
-    case Tag::Anchor:
-    case Tag::Span:
-        readGroupAttributes(tag, attributes);
-        break;
-    case Tag::Div:
-        if (!wasAtLineStart) {
-            o = "\\par ";
-            ++m_position;
-            m_atLineStart = m_afterSpace = true;
-        }
-        if (auto align = html_attribute(attributes, "align")) {
-            if (*align == "center") o += "\\qc ";
-            else if (*align == "left") o += "\\ql ";
-            else if (*align == "right") o += "\\qr ";
-            else if (*align == "justify") o += "\\qj ";
-        }
-        if (html_attribute(attributes, "nowrap")) o += "\\nowwrap ";
-        readGroupAttributes(tag, attributes);
-        break;
-    case Tag::Table: {
-        const auto border = html_attribute(attributes, "border");
-        const int32_t width = border ? html_number(*border) : 0;
-        o = "\\par\\trowd \\trgaph108\\trleft-108";
-        for (const char* side : {"\\trbrdrt", "\\trbrdrl", "\\trbrdrb", "\\trbrdrr"}) {
-            o += side;
-            o += "\\brdrs\\brdrw";
-            appendNumber(o, width);
-            o += ' ';
-        }
-        ++m_position;
-        m_afterSpace = true;
-        m_cellEdge = 0;
-        readGroupAttributes(tag, attributes);
-        break;
-    }
-    case Tag::Column: {
-        const auto width = html_attribute(attributes, "width");
-        m_cellEdge = clampToInt32(m_cellEdge + int64_t(width ? html_number(*width) : 0) * m_twipsPerPixel);
-        o = "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs"
-            "\\cellx";
-        appendNumber(o, m_cellEdge);
-        m_afterSpace = true;
-        break;
-    }
-    case Tag::Row:
-        o = "\\intbl ";
-        m_afterSpace = true;
-        break;
-    case Tag::Cell:
-        o = "\\par ";
-        ++m_position;
-        m_afterSpace = true;
-        break;
-    case Tag::EndBold: o = "\\b0 "; break;
-    case Tag::EndItalic: o = "\\i0 "; break;
-    case Tag::EndUnderline: o = "\\ulnone "; break;
-    case Tag::EndRow:
-        o = "\\row ";
-        ++m_position;
-        m_afterSpace = true;
-        break;
-    case Tag::EndCell:
-        o = "\\cell ";
-        ++m_position;
-        m_afterSpace = true;
-        break;
-    case Tag::EndBody:
-    case Tag::EndFont:
-    case Tag::EndSpan:
-    case Tag::EndAnchor:
-        break;
-    case Tag::EndDiv:
-        o = "\\par ";
-        ++m_position;
-        m_atLineStart = m_afterSpace = true;
-        break;
-    case Tag::EndTable:
-        m_atLineStart = m_afterSpace = true;
-        break;
-    }
-
-    if (opensGroup(tag)) {
+    switch (rule.group) {
+    case Group::Opens:
         m_stack.push_back(previous);
         out.markup("{");
-        out.markup(o);
+        out.markup(m_tagOutput);
         writeFormatChanges(previous, out);
-    } else if (closesGroup(tag)) {
+        break;
+    case Group::Closes:
         if (m_stack.empty()) return false;
         m_format = m_stack.back();
         m_stack.pop_back();
-        if (tag == Tag::EndAnchor) closeLink();
-        out.markup(o);
+        if (rule.tag == Tag::EndAnchor) closeLink();
+        out.markup(m_tagOutput);
         out.markup("}\r\n");
-    } else {
-        out.markup(o);
+        break;
+    case Group::None:
+        out.markup(m_tagOutput);
+        break;
     }
     return true;
+}
+
+void Html2RtfBody::writeParagraph(std::string_view, bool wasAtLineStart, std::string& out) {
+    // Ends the line first unless a block break just did.
+    if (!wasAtLineStart) {
+        out = "\\par";
+        ++m_position;
+    }
+    out += "\\par ";
+    ++m_position;
+}
+
+void Html2RtfBody::openBody(std::string_view attributes, bool, std::string& out) {
+    m_format.margin_left = m_format.margin_right = m_format.margin_top = m_format.margin_bottom = 8;
+    readGroupAttributes(Tag::Body, attributes);
+    out = "\\margt";
+    appendNumber(out, clampToInt32(int64_t(m_format.margin_top) * m_twipsPerPixel));
+    out += "\\margb";
+    appendNumber(out, clampToInt32(int64_t(m_format.margin_bottom) * m_twipsPerPixel));
+    out += "\\li";
+    appendNumber(out, clampToInt32(int64_t(m_format.margin_left) * m_twipsPerPixel));
+    out += "\\ri";
+    appendNumber(out, clampToInt32(int64_t(m_format.margin_right) * m_twipsPerPixel));
+}
+
+void Html2RtfBody::openDiv(std::string_view attributes, bool wasAtLineStart, std::string& out) {
+    if (!wasAtLineStart) {
+        out = "\\par ";
+        ++m_position;
+        m_atLineStart = m_afterSpace = true;
+    }
+    if (auto align = html_attribute(attributes, "align")) {
+        if (*align == "center") out += "\\qc ";
+        else if (*align == "left") out += "\\ql ";
+        else if (*align == "right") out += "\\qr ";
+        else if (*align == "justify") out += "\\qj ";
+    }
+    if (html_attribute(attributes, "nowrap")) out += "\\nowwrap ";
+    readGroupAttributes(Tag::Div, attributes);
+}
+
+void Html2RtfBody::openTable(std::string_view attributes, bool, std::string& out) {
+    const auto border = html_attribute(attributes, "border");
+    const int32_t width = border ? html_number(*border) : 0;
+    out = "\\par\\trowd \\trgaph108\\trleft-108";
+    for (const char* side : {"\\trbrdrt", "\\trbrdrl", "\\trbrdrb", "\\trbrdrr"}) {
+        out += side;
+        out += "\\brdrs\\brdrw";
+        appendNumber(out, width);
+        out += ' ';
+    }
+    ++m_position;
+    m_cellEdge = 0;
+    readGroupAttributes(Tag::Table, attributes);
+}
+
+void Html2RtfBody::writeColumn(std::string_view attributes, bool, std::string& out) {
+    const auto width = html_attribute(attributes, "width");
+    m_cellEdge = clampToInt32(m_cellEdge + int64_t(width ? html_number(*width) : 0) * m_twipsPerPixel);
+    out = "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs"
+          "\\cellx";
+    appendNumber(out, m_cellEdge);
 }
 
 void Html2RtfBody::readGroupAttributes(Tag tag, std::string_view attributes) {

@@ -28,6 +28,8 @@ struct Html2RtfFormat {
 class Html2RtfBody {
 public:
     enum class Tag;
+    struct TagRule;
+    static const TagRule kTagRules[];
 
     Html2RtfBody(RtfFontTable& fonts, RtfColourTable& colours, std::vector<Html2RtfLink>& links,
                  const Html2RtfDisplay& display, RgbColour& pageBackground);
@@ -45,6 +47,12 @@ private:
     void writeEntity(std::string_view html, size_t& at, RtfWriter& out);
     // False when the tag closes a group that is not open.
     bool handleTag(std::string_view tagText, RtfWriter& out);
+    // The tags whose output depends on their attributes or on what came before.
+    void writeParagraph(std::string_view attributes, bool wasAtLineStart, std::string& out);
+    void openBody(std::string_view attributes, bool wasAtLineStart, std::string& out);
+    void openDiv(std::string_view attributes, bool wasAtLineStart, std::string& out);
+    void openTable(std::string_view attributes, bool wasAtLineStart, std::string& out);
+    void writeColumn(std::string_view attributes, bool wasAtLineStart, std::string& out);
     void readGroupAttributes(Tag tag, std::string_view attributes);
     void writeFormatChanges(const Html2RtfFormat& previous, RtfWriter& out);
     void closeLink();
