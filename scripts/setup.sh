@@ -8,7 +8,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed";
 
 packages=(
   cmake ninja-build make pkg-config git python3
-  g++ clang libclang-rt-14-dev llvm
+  g++ clang libclang-rt-14-dev llvm clang-format clang-tidy
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   libz-mingw-w64-dev

@@ -152,7 +152,7 @@ void update_http_server::install_handlers() {
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) res.set_content(http_layer_reason(res.status) + "\n", "text/plain");
     });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr& error) {
         std::string reason = "internal error";
         try {
             if (error) std::rethrow_exception(error);

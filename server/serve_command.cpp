@@ -84,7 +84,8 @@ int run_serve_command(const command_line& options) {
     std::thread signals(handle_signals, std::ref(server), options.db_path);
     bool served = server.run();
     // run() also ends when serving fails; wake the signal thread so it can end too.
-    pthread_kill(signals.native_handle(), SIGTERM);
+    // SIGTERM is blocked and only taken by that thread's sigwait: it ends no thread.
+    pthread_kill(signals.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     signals.join();
     write_event_log("stopped", served ? "" : "serving failed");
     return served ? 0 : 1;

@@ -103,7 +103,7 @@ TEST(Loopback, MalformedRequestsGetTheir4xx) {
         client_field(client_request_text(*client_request_document({{"a.dll", "A", "1"}}, "1", 1)));
     const std::string multipart = client_content_type();
     auto post = [&](const std::string& path, const std::string& body, const std::string& type,
-                    httplib::Headers headers = {}) { return server.client().Post(path.c_str(), headers, body, type.c_str()); };
+                    const httplib::Headers& headers = {}) { return server.client().Post(path.c_str(), headers, body, type.c_str()); };
     const struct {
         const char* what;
         std::function<httplib::Result()> send;

@@ -504,7 +504,7 @@ TEST(JSONValuePtr, SharesTheValueUntilTheLastReferenceGoes) {
     {
         JSONValuePtr copy = held;
         JSONValuePtr moved = std::move(copy);
-        EXPECT_FALSE(copy);
+        EXPECT_FALSE(copy);  // NOLINT(bugprone-use-after-move): a moved-from reference is empty
         EXPECT_EQ(held, moved);
         JSONValuePtr& alias = moved;
         moved = alias;  // self-assignment keeps the value

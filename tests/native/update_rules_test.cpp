@@ -11,6 +11,7 @@
 #include "protocol/json_writer.h"
 #include "protocol/raw_deflate.h"
 #include "protocol/transport_formats.h"
+#include "protocol/update_request_document.h"
 
 namespace {
 
@@ -49,6 +50,34 @@ TEST(TransportFormats, SignatureBase64) {
         auto decoded = decode_signature_base64(c.text);
         EXPECT_EQ(c.valid, decoded.has_value()) << c.text;
         if (decoded && c.valid) EXPECT_EQ(c.bytes, *decoded) << c.text;
+    }
+}
+
+TEST(RequestDocument, WrittenAsTheServerReadsIt) {
+    JSONValuePtr statistics = JSONValue::newObject();
+    statistics->objectSet("n", JSONValue::newInteger(3));
+    const struct {
+        std::vector<installed_component> components;
+        update_protocol::trigger trigger;
+        JSONValuePtr statistics;
+        const char* key;  // nullptr: none set yet
+        const char* text;
+    } cases[] = {
+        {{}, update_protocol::trigger_automatic, nullptr, nullptr, R"({"c":[],"t":1,"v":"1.1"})"},
+        {{{"vel_upkeep.dll", "Tendwell", "1"}, {"a\"b.dll", "", "2 [x]"}},
+         update_protocol::trigger_manual,
+         nullptr,
+         "133",
+         R"({"c":[["vel_upkeep.dll","Tendwell","1"],["a\"b.dll","","2 [x]"]],"key":"133","t":2,"v":"1.1"})"},
+        {{{"x.dll", "X", "1.0"}}, update_protocol::trigger_automatic, statistics, "7",
+         R"({"c":[["x.dll","X","1.0"]],"key":"7","s":{"n":3},"t":1,"v":"1.1"})"},
+    };
+    for (const auto& c : cases) {
+        JSONValuePtr document = update_request_document(c.components, c.trigger, c.statistics);
+        if (c.key) set_request_key(*document, c.key);
+        std::string text;
+        JSONWrite(*document, text);
+        EXPECT_EQ(c.text, text);
     }
 }
 
