@@ -5,11 +5,14 @@
 
 #include <cstdint>
 
+// The protocol version as a literal too, for fixed texts that name it.
+#define VL_UPDATE_PROTOCOL_VERSION "1.1"
+
 namespace update_protocol {
 
 // The version the client writes as the request's "v" and the server as the answer's
 // "version".
-constexpr char kVersion[] = "1.1";
+constexpr char kVersion[] = VL_UPDATE_PROTOCOL_VERSION;
 // The answer's signature: standard Base64 of the RSA/SHA-1 signature over the exact
 // body bytes, most significant byte first.
 constexpr char kSignatureHeader[] = "X-VLRAAU-Signature";

@@ -3,7 +3,8 @@
 #include "frame/component_win.h"
 #include "frame/componentversion_impl.h"
 #include "frame/signal_handler_win.h"
-#include "checking/update_manager_win.h"
+#include "upkeep/checking/update_manager_win.h"
+#include "protocol/update_protocol.h"
 
 // Before the host may unload the notifier, a running check's worker must be done.
 const component_profile g_component_profile = {component_client_version_upkeep, true,
@@ -14,7 +15,7 @@ namespace {
 constexpr char kAbout[] =
     "Automatically notifies the user about available updates of installed components and Vellora itself.\n"
     "See \"Preferences > Tools > Tendwell\".\n"
-    "Protocol version: 1.1\n" __DATE__ " " __TIME__;
+    "Protocol version: " VL_UPDATE_PROTOCOL_VERSION "\n" __DATE__ " " __TIME__;
 
 service_factory_single_t<componentversion_impl_simple> g_version_record("Tendwell", "1", kAbout);
 service_factory_single_t<component_file_check_impl> g_file_check("vel_upkeep.dll");
