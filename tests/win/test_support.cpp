@@ -18,9 +18,12 @@ scratch_folder::scratch_folder() {
     static std::atomic<unsigned> counter{0};
     wchar_t temp[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, temp);
-    m_path = std::wstring(temp) + L"vltest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-             std::to_wstring(counter++);
-    CreateDirectoryW(m_path.c_str(), nullptr);
+    // Wine reuses process ids, and a folder an earlier run could not delete must not
+    // hand its files to this test: take the first name that is new.
+    do {
+        m_path = std::wstring(temp) + L"vltest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(counter++);
+    } while (!CreateDirectoryW(m_path.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
 scratch_folder::~scratch_folder() {
