@@ -25,7 +25,7 @@ public:
         bool busy = AUM::instance().in_progress();
         text.set_string(kName);
         if (busy) text.add_string(" (in progress)");
-        flags = busy ? mainmenu_commands::flag_disabled : 0;
+        flags = busy ? uint32_t{mainmenu_commands::flag_disabled} : 0u;
         return true;
     }
     void execute(size_t, service_ptr_t<service_base> caller) override {
