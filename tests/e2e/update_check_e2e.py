@@ -134,7 +134,7 @@ class UpdateServer:
 
 
 class StallingServer:
-    """Accepts connections and never answers: a check against it only ends by abort."""
+    """Accepts connections and never answers: a check against it ends by abort or time-out."""
 
     def __init__(self):
         self.socket = socket.socket()
@@ -394,9 +394,8 @@ class UpdateCheckTests(unittest.TestCase):
 
     def test_server_down(self):
         code, lines, _ = self.manual_check(closed_port(), upkeep_stream(), wait_for="[message box]")
-        checks = self.checks_in(lines)
-        self.assertEqual(1, len(checks), "\n".join(lines))
-        self.assertTrue(checks[0].startswith(f"[Autoupdate] I/O error: HTTP request to {PUBLIC_URL} failed: "), checks[0])
+        self.assertEqual([f"[Autoupdate] I/O error: HTTP request to {PUBLIC_URL} failed: could not connect to the server"],
+                         self.checks_in(lines))
         self.assert_line(lines, FAILED_BOX)
 
     def test_transfer_failures_say_what_happened(self):
@@ -416,16 +415,13 @@ class UpdateCheckTests(unittest.TestCase):
              reading_failed + "the server sent nothing more within 1.5 s"),
             ("not HTTP", lambda: ScriptedServer(b"\x00\x01 hello\r\n\r\n", "close"), (),
              request_failed + "the server's response is not valid HTTP"),
-            ("closed port", None, (), request_failed + "could not connect to the server"),
         ]
         for what, make_server, extra, line in cases:
             with self.subTest(what=what):
-                port = closed_port()
-                if make_server:
-                    server = make_server()
-                    self.addCleanup(server.stop)
-                    port = server.port
-                code, lines, after = self.manual_check(port, upkeep_stream(), wait_for="[message box]", extra=extra)
+                server = make_server()
+                self.addCleanup(server.stop)
+                code, lines, after = self.manual_check(server.port, upkeep_stream(), wait_for="[message box]",
+                                                       extra=extra)
                 self.assertEqual([line], self.checks_in(lines))
                 self.assert_line(lines, FAILED_BOX)
                 self.assertEqual(0, struct.unpack("<Q", after[LAST_CHECK])[0])
