@@ -1,12 +1,17 @@
 #include "worker_thread_win.h"
 
 #include <memory>
+#include <string>
 
+#include "api/shared_win.h"
+#include "seh_guard_win.h"
+#include "utf16_win.h"
 
 namespace {
 
 struct start_data {
     std::function<void()> body;
+    std::string name;  // UTF-8; the thread's crash-report scope marker label
 };
 
 void set_thread_name(HANDLE handle, const wchar_t* name) {
@@ -17,12 +22,13 @@ void set_thread_name(HANDLE handle, const wchar_t* name) {
 }
 
 void run_body(start_data& data) {
-    // The body handles its own failures; anything that still escapes must not
-    // unwind into the system's thread start.
-    try {
-        data.body();
-    } catch (...) {
-    }
+    // The body handles its own failures; anything that still escapes is a defect. It
+    // takes the crash path like one escaping a window procedure: the guard raises a C++
+    // exception as a structured exception carrying its message, and the host's filter
+    // writes the report and ends the process. The thread's name marks the report's
+    // call path, as the body's own markers are gone once the exception reached the guard.
+    uCallStackTracker marker(data.name.c_str());
+    run_seh_guarded([&data] { data.body(); });
 }
 
 }  // namespace
@@ -35,7 +41,8 @@ DWORD WINAPI thread::entry(void* parameter) {
 
 void thread::start(std::function<void()> body, int priority, const wchar_t* name) {
     wait_and_close();
-    auto data = std::make_unique<start_data>(start_data{std::move(body)});
+    auto data = std::make_unique<start_data>(
+        start_data{std::move(body), name && *name ? wide_to_utf8(name) : std::string("worker thread")});
     DWORD id = 0;
     HANDLE handle = CreateThread(nullptr, 0, &thread::entry, data.get(), CREATE_SUSPENDED, &id);
     if (!handle) throw exception_creation();

@@ -23,7 +23,9 @@ public:
     thread& operator=(const thread&) = delete;
 
     // Starts `body` on a new thread with default stack size and the given priority,
-    // named `name` where the system supports thread names. Throws exception_creation.
+    // named `name` where the system supports thread names; the name also labels the
+    // thread in crash reports. An exception escaping `body` takes the crash path (see
+    // run_seh_guarded). Throws exception_creation.
     void start(std::function<void()> body, int priority, const wchar_t* name);
 
     bool is_running() const { return static_cast<bool>(m_handle); }

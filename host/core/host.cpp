@@ -111,7 +111,9 @@ void host::register_host_services() {
         http_host_mapping mapping;
         if (parse_http_host_mapping(text, mapping)) mappings.push_back(mapping);
     }
-    m_http = std::make_unique<service_impl_single_t<http_client_impl>>(std::move(mappings));
+    http_timeouts timeouts;
+    if (m_options.http_timeout_ms) timeouts = http_timeouts::all(m_options.http_timeout_ms);
+    m_http = std::make_unique<service_impl_single_t<http_client_impl>>(std::move(mappings), timeouts);
 
     m_registry.add_instance(console_receiver::class_guid, &m_console);
     m_registry.add_instance(main_thread_callback_manager::class_guid, &m_callbacks);

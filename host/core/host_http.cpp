@@ -2,8 +2,11 @@
 
 #include <winhttp.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <cstring>
 #include <functional>
@@ -14,7 +17,12 @@
 
 namespace {
 
-std::string winhttp_error_text(DWORD code) {
+// Where a transfer stands; a failure is described by the step it interrupted.
+enum class transfer_step { resolving, connecting, sending, waiting, reading };
+
+// The system's text for a code, from WinHTTP's message table first; empty when there
+// is none (Wine's winhttp has no table).
+std::string system_error_text(DWORD code) {
     wchar_t* buffer = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -22,8 +30,90 @@ std::string winhttp_error_text(DWORD code) {
     std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    if (text.empty()) return "error " + std::to_string(code);
     return wide_to_utf8(text);
+}
+
+std::string timeout_text(transfer_step step, const http_timeouts& timeouts) {
+    switch (step) {
+        case transfer_step::resolving:
+            return "the server's name was not resolved within " + http_timeout_text(timeouts.resolve_ms);
+        case transfer_step::connecting:
+            return "the server did not accept the connection within " + http_timeout_text(timeouts.connect_ms);
+        case transfer_step::sending:
+            return "the server did not take the request within " + http_timeout_text(timeouts.send_ms);
+        case transfer_step::waiting:
+            return "the server did not answer within " + http_timeout_text(timeouts.receive_ms);
+        case transfer_step::reading:
+            break;
+    }
+    return "the server sent nothing more within " + http_timeout_text(timeouts.receive_ms);
+}
+
+// Words for the WinHTTP and socket errors a transfer can meet (Wine also passes some
+// socket errors on unchanged), then the system's text, then the number.
+std::string transfer_error_text(DWORD code, transfer_step step, const http_timeouts& timeouts) {
+    switch (code) {
+        case ERROR_WINHTTP_TIMEOUT:
+        case WSAETIMEDOUT:
+            return timeout_text(step, timeouts);
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+        case WSAHOST_NOT_FOUND:
+        case WSANO_DATA:
+            return "the server's name could not be resolved";
+        case WSATRY_AGAIN:
+            return "the server's name could not be resolved: the name service did not answer";
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+            return "could not connect to the server";
+        case WSAECONNREFUSED:
+            return "the server refused the connection";
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH:
+            return "the server's network cannot be reached";
+        case WSAENETDOWN:
+            return "the network is down";
+        case ERROR_WINHTTP_CONNECTION_ERROR:
+            return "the connection to the server was reset or closed";
+        case WSAECONNRESET:
+            return "the server reset the connection";
+        case WSAECONNABORTED:
+            return "the connection was aborted";
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+            return "the server's response is not valid HTTP";
+        case ERROR_WINHTTP_HEADER_COUNT_EXCEEDED:
+        case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
+            return "the server's response headers are too large";
+        case ERROR_WINHTTP_REDIRECT_FAILED:
+            return "a redirection could not be followed";
+        case ERROR_WINHTTP_INVALID_URL:
+            return "the address is not a valid URL";
+        case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+            return "the address is neither http nor https";
+        case ERROR_WINHTTP_OPERATION_CANCELLED:
+            return "the transfer was cancelled";
+        case ERROR_WINHTTP_SECURE_FAILURE:
+        case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+            return "the secure connection to the server failed";
+        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+            return "the server's certificate has expired or is not valid yet";
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+            return "the server's certificate is for another name";
+        case ERROR_WINHTTP_SECURE_INVALID_CA:
+            return "the server's certificate does not come from a trusted authority";
+        case ERROR_WINHTTP_SECURE_INVALID_CERT:
+            return "the server's certificate is invalid";
+        case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+            return "the server's certificate was revoked";
+        case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+            return "the server's certificate could not be checked for revocation";
+        case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+            return "the server's certificate is not meant for a server";
+        case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
+            return "the server asks for a client certificate";
+        default:
+            break;
+    }
+    std::string text = system_error_text(code);
+    return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 struct internet_handle_traits {
@@ -51,7 +141,7 @@ private:
 // keeps the handles alive until it ends.
 class transfer : public std::enable_shared_from_this<transfer> {
 public:
-    transfer() = default;
+    explicit transfer(const http_timeouts& timeouts) : m_timeouts(timeouts) {}
     ~transfer() {
         request.reset();
         connection.reset();
@@ -60,9 +150,21 @@ public:
     transfer(const transfer&) = delete;
     transfer& operator=(const transfer&) = delete;
 
-    // Runs `call` (answering a WinHTTP success flag) and throws exception_aborted when
-    // the abort comes first, exception_io with `what` and the error text when it fails.
-    void run_blocking(std::function<bool(HINTERNET request)> call, abort_callback& abort, const std::string& what) {
+    // Follows the request's progress through WinHTTP's status notifications, so that a
+    // time-out names the step it ended.
+    void watch_progress() {
+        DWORD_PTR context = reinterpret_cast<DWORD_PTR>(this);
+        WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+        WinHttpSetStatusCallback(request.get(), &transfer::on_status,
+                                 WINHTTP_CALLBACK_FLAG_RESOLVE_NAME | WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER |
+                                     WINHTTP_CALLBACK_FLAG_SEND_REQUEST,
+                                 0);
+    }
+    void set_step(transfer_step step) { m_step.store(step); }
+
+    // Runs `call` (answering a WinHTTP success flag); throws exception_aborted when the
+    // abort comes first. Answers 0 when the call succeeded, else its error code.
+    DWORD run_blocking(std::function<bool(HINTERNET request)> call, abort_callback& abort) {
         abort.check();
         struct outcome {
             kernel_handle_t done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -80,24 +182,56 @@ public:
         HANDLE waits[2] = {result->done.get(), static_cast<HANDLE>(abort.get_abort_event())};
         DWORD woken = WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, INFINITE);
         if (woken != WAIT_OBJECT_0 || abort.is_aborting()) throw vellora_io::exception_aborted();
-        if (!result->ok) {
-            SetLastError(result->error);
-            fail(what);
+        return result->ok ? 0 : (result->error ? result->error : ERROR_WINHTTP_INTERNAL_ERROR);
+    }
+
+    // Throws exception_io with `what` and the error's words.
+    [[noreturn]] void fail(const std::string& what, DWORD code) const {
+        throw vellora_io::exception_io(what + ": " + transfer_error_text(code, m_step.load(), m_timeouts));
+    }
+    [[noreturn]] void fail_last_error(const std::string& what) const { fail(what, GetLastError()); }
+
+    internet_handle session, connection, request;
+
+private:
+    static void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, void*, DWORD) {
+        auto* self = reinterpret_cast<transfer*>(context);
+        if (!self) return;
+        switch (status) {
+            case WINHTTP_CALLBACK_STATUS_NAME_RESOLVED:
+                self->advance(transfer_step::connecting);
+                break;
+            case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
+                self->advance(transfer_step::sending);
+                break;
+            case WINHTTP_CALLBACK_STATUS_REQUEST_SENT:
+                self->advance(transfer_step::waiting);
+                break;
+            default:
+                break;
+        }
+    }
+    // Steps only move forward.
+    void advance(transfer_step step) {
+        transfer_step seen = m_step.load();
+        while (seen < step && !m_step.compare_exchange_weak(seen, step)) {
         }
     }
 
-    [[noreturn]] static void fail(const std::string& what) {
-        throw vellora_io::exception_io(what + ": " + winhttp_error_text(GetLastError()));
-    }
-
-    internet_handle session, connection, request;
+    const http_timeouts m_timeouts;
+    std::atomic<transfer_step> m_step{transfer_step::resolving};
 };
 
 class http_reply_impl : public http_reply {
 public:
-    http_reply_impl(std::shared_ptr<transfer> t, std::atomic<int>& in_flight)
-        : m_transfer(std::move(t)), m_in_flight(in_flight) {}
+    // `expected`: the body's declared length, when it has one.
+    http_reply_impl(std::shared_ptr<transfer> t, std::atomic<int>& in_flight, std::optional<uint64_t> expected)
+        : m_transfer(std::move(t)), m_in_flight(in_flight), m_expected(expected) {
+        m_transfer->set_step(transfer_step::reading);
+    }
 
+    // Reads until `bytes` arrived or the body ended. A body that ends before its
+    // declared length is a failure, not an end: the server or the connection broke off.
     size_t read(void* buffer, size_t bytes, abort_callback& abort) override {
         unsigned char* out = static_cast<unsigned char*>(buffer);
         size_t done = 0;
@@ -106,12 +240,23 @@ public:
             DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes - done, 1u << 20));
             // The call's thread writes into its own buffer, which outlives an abort.
             auto piece = std::make_shared<std::vector<unsigned char>>(chunk);
-            m_transfer->run_blocking(
-                [got, piece](HINTERNET request) { return WinHttpReadData(request, piece->data(), static_cast<DWORD>(piece->size()), got.get()) != FALSE; },
-                abort, "Reading the HTTP response failed");
-            if (*got == 0) break;
+            DWORD error = m_transfer->run_blocking(
+                [got, piece](HINTERNET request) {
+                    return WinHttpReadData(request, piece->data(), static_cast<DWORD>(piece->size()), got.get()) != FALSE;
+                },
+                abort);
+            // A connection that breaks off inside a body of known length says so with
+            // the figures, whether WinHTTP reports it as an error or as the end.
+            bool broken = error == ERROR_WINHTTP_CONNECTION_ERROR || error == WSAECONNRESET || error == WSAECONNABORTED;
+            if (broken && cut_short()) throw_cut_short();
+            if (error) m_transfer->fail(kReadFailed, error);
+            if (*got == 0) {
+                if (cut_short()) throw_cut_short();
+                break;
+            }
             std::memcpy(out + done, piece->data(), *got);
             done += *got;
+            m_received += *got;
         }
         return done;
     }
@@ -137,9 +282,47 @@ public:
     }
 
 private:
+    static constexpr const char* kReadFailed = "Reading the HTTP response failed";
+
+    bool cut_short() const { return m_expected && m_received < *m_expected; }
+    [[noreturn]] void throw_cut_short() const {
+        throw vellora_io::exception_io(std::string(kReadFailed) + ": the connection closed after " +
+                                       std::to_string(m_received) + " of " + std::to_string(*m_expected) + " bytes");
+    }
+
     std::shared_ptr<transfer> m_transfer;
     in_flight_guard m_in_flight;
+    std::optional<uint64_t> m_expected;
+    uint64_t m_received = 0;
 };
+
+// The length a response declares for its body: its Content-Length, unless the body is
+// chunked or there is none by definition (HEAD, 204, 304). Nothing when it has none or
+// the value is not a number.
+std::optional<uint64_t> declared_body_length(HINTERNET request, const std::string& method, DWORD status) {
+    if (method == "HEAD" || status == 204 || status == 304) return std::nullopt;
+    wchar_t text[64] = L"";
+    DWORD size = sizeof text;
+    if (WinHttpQueryHeaders(request, WINHTTP_QUERY_TRANSFER_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                            WINHTTP_NO_HEADER_INDEX))
+        return std::nullopt;
+    size = sizeof text;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return std::nullopt;
+    const wchar_t* c = text;
+    while (*c == L' ' || *c == L'\t') ++c;
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; *c >= L'0' && *c <= L'9'; ++c, ++digits) {
+        if (digits == 19) return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(*c - L'0');
+    }
+    while (*c == L' ' || *c == L'\t') ++c;
+    if (*c) return std::nullopt;
+    if (!digits) return std::nullopt;
+    return value;
+}
 
 struct post_field {
     std::string name, data, file_name, content_type;
@@ -209,17 +392,24 @@ service_ptr_t<vellora_io::readable_stream> http_request_impl::run(const char* ur
     }
 
     in_flight_guard counted(m_client.in_flight_counter());
-    auto t = std::make_shared<transfer>();
+    const http_timeouts& timeouts = m_client.timeouts();
+    auto t = std::make_shared<transfer>(timeouts);
     t->session.reset(WinHttpOpen(L"Vellora reference host/1.0", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                  WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!t->session) transfer::fail("Could not start an HTTP session");
-    WinHttpSetTimeouts(t->session.get(), 10000, 10000, 30000, 30000);
+    if (!t->session) t->fail_last_error("Could not start an HTTP session");
+    WinHttpSetTimeouts(t->session.get(), static_cast<int>(timeouts.resolve_ms), static_cast<int>(timeouts.connect_ms),
+                       static_cast<int>(timeouts.send_ms), static_cast<int>(timeouts.receive_ms));
     t->connection.reset(WinHttpConnect(t->session.get(), connect_host.c_str(), static_cast<INTERNET_PORT>(connect_port), 0));
-    if (!t->connection) transfer::fail("Could not connect to " + wide_to_utf8(host));
+    if (!t->connection) t->fail_last_error("Could not connect to " + wide_to_utf8(host));
     t->request.reset(WinHttpOpenRequest(t->connection.get(), utf8_to_wide(m_method).c_str(), path.c_str(), nullptr,
                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                         secure ? WINHTTP_FLAG_SECURE : 0));
-    if (!t->request) transfer::fail("Could not open the HTTP request");
+    if (!t->request) t->fail_last_error("Could not open the HTTP request");
+    // The wait for the answer's headers has a time-out of its own, which some WinHTTP
+    // versions leave unlimited: it is the receive time-out here too.
+    DWORD receive_ms = timeouts.receive_ms;
+    WinHttpSetOption(t->request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &receive_ms, sizeof receive_ms);
+    t->watch_progress();
 
     auto body = std::make_shared<std::string>();
     if (!m_fields.empty()) {
@@ -228,21 +418,27 @@ service_ptr_t<vellora_io::readable_stream> http_request_impl::run(const char* ur
         headers += L"Content-Type: multipart/form-data; boundary=" + utf8_to_wide(boundary) + L"\r\n";
     }
     auto header_text = std::make_shared<std::wstring>(headers);
-    t->run_blocking(
-        [body, header_text](HINTERNET request) {
-            const std::wstring& h = *header_text;
-            return WinHttpSendRequest(request, h.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : h.c_str(),
-                                      h.empty() ? 0 : static_cast<DWORD>(-1), body->empty() ? nullptr : &(*body)[0],
-                                      static_cast<DWORD>(body->size()), static_cast<DWORD>(body->size()), 0) &&
-                   WinHttpReceiveResponse(request, nullptr);
-        },
-        abort, std::string("HTTP request to ") + url + " failed");
+    const std::string request_failed = std::string("HTTP request to ") + url + " failed";
+    // The call's thread keeps the transfer alive, so it may note the step on it.
+    transfer* steps = t.get();
+    if (DWORD error = t->run_blocking(
+            [body, header_text, steps](HINTERNET request) {
+                const std::wstring& h = *header_text;
+                if (!WinHttpSendRequest(request, h.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : h.c_str(),
+                                        h.empty() ? 0 : static_cast<DWORD>(-1), body->empty() ? nullptr : &(*body)[0],
+                                        static_cast<DWORD>(body->size()), static_cast<DWORD>(body->size()), 0))
+                    return false;
+                steps->set_step(transfer_step::waiting);
+                return WinHttpReceiveResponse(request, nullptr) != FALSE;
+            },
+            abort))
+        t->fail(request_failed, error);
 
     HINTERNET request = t->request.get();
     DWORD status = 0, size = sizeof status;
     if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                              &status, &size, WINHTTP_NO_HEADER_INDEX))
-        transfer::fail(std::string("HTTP request to ") + url + " failed");
+        t->fail_last_error(request_failed);
     if (status < 200 || status > 299) {
         wchar_t reason[128] = L"";
         DWORD reason_size = sizeof reason;
@@ -252,10 +448,21 @@ service_ptr_t<vellora_io::readable_stream> http_request_impl::run(const char* ur
         throw vellora_io::exception_io("HTTP error " + std::to_string(status) + (text.empty() ? "" : " " + text));
     }
     return service_new<vellora_io::readable_stream, http_reply_impl, vellora_io::readable_stream, http_reply>(
-        t, m_client.in_flight_counter());
+        t, m_client.in_flight_counter(), declared_body_length(request, m_method, status));
 }
 
 }  // namespace
+
+std::string http_timeout_text(unsigned ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (unsigned fraction = ms % 1000) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, ".%03u", fraction);
+        text += digits;
+        while (text.back() == '0') text.pop_back();
+    }
+    return text + " s";
+}
 
 bool parse_http_host_mapping(const std::wstring& text, http_host_mapping& out) {
     size_t eq = text.find(L'=');

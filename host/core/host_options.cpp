@@ -15,6 +15,8 @@ const char* host_usage_text() {
            "  --stdout             echo console lines to standard output\n"
            "  --hidden             do not show the main window\n"
            "  --resolve N:P=A:Q    send HTTP requests for host N port P to address A port Q\n"
+           "  --http-timeout MS    time-out of each step of an HTTP transfer (default: 10 s for the\n"
+           "                       name and the connection, 30 s for sending and each wait to receive)\n"
            "  --script-dialogs     print message boxes and shell calls to the console instead of showing them\n"
            "  --answer BUTTON      answer the next message box with ok, cancel, yes or no (implies\n"
            "                       --script-dialogs; repeatable)\n"
@@ -64,6 +66,15 @@ bool parse_host_options(const std::vector<std::wstring>& args, host_options& out
                 return false;
             }
             out.http_mappings.push_back(v);
+        } else if (a == L"--http-timeout") {
+            if (!value(v)) return false;
+            wchar_t* end = nullptr;
+            unsigned long n = wcstoul(v.c_str(), &end, 10);
+            if (v.empty() || *end != 0 || n == 0 || n > 3600000) {
+                error = "--http-timeout needs a number of milliseconds from 1 to 3600000";
+                return false;
+            }
+            out.http_timeout_ms = static_cast<unsigned>(n);
         } else if (a == L"--script-dialogs") {
             out.script_dialogs = true;
         } else if (a == L"--answer") {

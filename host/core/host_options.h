@@ -28,6 +28,9 @@ struct host_options {
     std::vector<int> answers;
     // "name:port=address:port": HTTP requests to name:port go to address:port.
     std::vector<std::wstring> http_mappings;
+    // When not 0, the time-out in milliseconds of every step of an HTTP transfer
+    // (otherwise http_timeouts' defaults).
+    unsigned http_timeout_ms = 0;
     std::vector<host_action> actions;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A fault in a guarded callback, an escaping C++ exception, a bug check and an abort
-# signal each end the process through the crash path: exit code 70 and a crash
-# report with the exception and the call-stack path.
+# A fault in a guarded callback, an escaping C++ exception, a bug check, an abort
+# signal, and a C++ exception or a fault in a worker thread's body each end the
+# process through the crash path: exit code 70 and a crash report with the exception
+# and the call-stack path.
 set -uo pipefail
 wine_run=$1 probe=$2 work=$3
 rm -rf "$work"; mkdir -p "$work"
@@ -31,4 +32,7 @@ check window-fault "Exception code: C0000005" "Call path: crash probe / guarded 
 check escaped-throw "Exception code: E0564C43" "C++ exception: thrown in a window procedure" "Call path: crash probe"
 check bug-check "Exception code: E0424B43" "Bug check" "Call path: crash probe"
 check abort "Exception code: 6F8E1DC8" "Signal: 22" "Call path: crash probe"
+# A worker's report names the worker thread, not the main thread's path.
+check thread-throw "Exception code: E0564C43" "C++ exception: thrown in a worker thread" $'Call path: crash probe worker\r'
+check thread-fault "Exception code: C0000005" "Call path: crash probe worker / probe worker body"$'\r'
 exit $((failures > 0))

@@ -134,7 +134,7 @@ class UpdateServer:
 
 
 class StallingServer:
-    """Accepts connections and never answers: a check against it only ends by abort."""
+    """Accepts connections and never answers: a check against it ends by abort or time-out."""
 
     def __init__(self):
         self.socket = socket.socket()
@@ -158,7 +158,116 @@ class StallingServer:
             c.close()
 
 
-def run_host(profile, port, *actions, stream=None, components=None, extra=(), timeout=120):
+class ScriptedServer:
+    """Reads one request per connection and answers it with fixed bytes, then closes the
+    connection ("close"), keeps it open without a word ("stall"), or resets it ("reset")."""
+
+    def __init__(self, reply, then):
+        self.reply, self.then = reply, then
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(5)
+        self.port = self.socket.getsockname()[1]
+        self.connections = []
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+            read_request(connection)
+            connection.sendall(self.reply)
+            if self.then == "close":
+                connection.shutdown(socket.SHUT_RDWR)
+                connection.close()
+            elif self.then == "reset":
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                connection.close()
+
+    def stop(self):
+        self.socket.close()
+        for c in self.connections:
+            c.close()
+
+
+def read_request(connection):
+    """Reads one HTTP request with a Content-Length body; answers (head, body)."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        piece = connection.recv(65536)
+        if not piece:
+            return data, b""
+        data += piece
+    head, body = data.split(b"\r\n\r\n", 1)
+    length = 0
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            length = int(value)
+    while len(body) < length:
+        piece = connection.recv(65536)
+        if not piece:
+            break
+        body += piece
+    return head, body
+
+
+class ChunkingRelay:
+    """Passes each request on to the update server and sends its answer back in chunks
+    (Transfer-Encoding: chunked) while keeping the server's Content-Length header, which
+    a chunked body makes void: the body then has no declared length of its own."""
+
+    def __init__(self, server_port):
+        self.server_port = server_port
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(5)
+        self.port = self.socket.getsockname()[1]
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            with connection:
+                head, body = read_request(connection)
+                with socket.create_connection(("127.0.0.1", self.server_port)) as upstream:
+                    head = b"\r\n".join(line for line in head.split(b"\r\n")
+                                         if not line.lower().startswith(b"connection:"))
+                    upstream.sendall(head + b"\r\nConnection: close\r\n\r\n" + body)
+                    answer = b""
+                    while True:
+                        piece = upstream.recv(65536)
+                        if not piece:
+                            break
+                        answer += piece
+                answer_head, answer_body = answer.split(b"\r\n\r\n", 1)
+                answer_head = b"\r\n".join(line for line in answer_head.split(b"\r\n")
+                                            if not line.lower().startswith((b"connection:", b"keep-alive:")))
+                chunks = b"".join(b"%x\r\n" % len(answer_body[i:i + 7]) + answer_body[i:i + 7] + b"\r\n"
+                                  for i in range(0, len(answer_body), 7))
+                connection.sendall(answer_head + b"\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                                   chunks + b"0\r\n\r\n")
+
+    def stop(self):
+        self.socket.close()
+
+
+def closed_port():
+    """A loopback port that nothing listens on."""
+    free = socket.socket()
+    free.bind(("127.0.0.1", 0))
+    port = free.getsockname()[1]
+    free.close()
+    return port
+
+
+def run_host(profile, port, *actions, stream=None, components=None, extra=(), timeout=120, address="127.0.0.1"):
     """Runs vlhost.exe once; answers (exit code, console lines, stored notifier stream)."""
     os.makedirs(os.path.join(profile, "configuration"), exist_ok=True)
     stored = os.path.join(profile, "configuration", "vel_upkeep.dll.cfg")
@@ -166,7 +275,7 @@ def run_host(profile, port, *actions, stream=None, components=None, extra=(), ti
         with open(stored, "wb") as f:
             f.write(stream)
     args = [WINE_RUN, os.path.join(BIN, "vlhost.exe"), "--profile", windows_path(profile), "--hidden", "--stdout",
-            "--resolve", f"{HOST_NAME}:80=127.0.0.1:{port}", *extra]
+            "--resolve", f"{HOST_NAME}:80={address}:{port}", *extra]
     if components:
         args += ["--components", windows_path(components)]
     result = subprocess.run(args + list(actions) + ["--quit"], capture_output=True, text=True, timeout=timeout)
@@ -196,10 +305,10 @@ class UpdateCheckTests(unittest.TestCase):
         self.addCleanup(s.stop)
         return s
 
-    def manual_check(self, server_port, stream, *answers, wait_for="[Autoupdate] "):
+    def manual_check(self, server_port, stream, *answers, wait_for="[Autoupdate] ", extra=(), address="127.0.0.1"):
         answer_args = [a for answer in answers for a in ("--answer", answer)]
         return run_host(self.profile(), server_port, "--menu", MENU, "--wait-console", wait_for,
-                        stream=stream, extra=answer_args + ["--script-dialogs"])
+                        stream=stream, extra=answer_args + ["--script-dialogs", *extra], address=address)
 
     def assert_line(self, lines, line):
         self.assertIn(line, lines, "\n".join(lines))
@@ -284,15 +393,51 @@ class UpdateCheckTests(unittest.TestCase):
         self.assertEqual(["[Autoupdate] I/O error: Invalid content signature."], self.checks_in(lines))
 
     def test_server_down(self):
-        free = socket.socket()
-        free.bind(("127.0.0.1", 0))
-        port = free.getsockname()[1]
-        free.close()
-        code, lines, _ = self.manual_check(port, upkeep_stream(), wait_for="[message box]")
-        checks = self.checks_in(lines)
-        self.assertEqual(1, len(checks), "\n".join(lines))
-        self.assertTrue(checks[0].startswith(f"[Autoupdate] I/O error: HTTP request to {PUBLIC_URL} failed: "), checks[0])
+        code, lines, _ = self.manual_check(closed_port(), upkeep_stream(), wait_for="[message box]")
+        self.assertEqual([f"[Autoupdate] I/O error: HTTP request to {PUBLIC_URL} failed: could not connect to the server"],
+                         self.checks_in(lines))
         self.assert_line(lines, FAILED_BOX)
+
+    def test_transfer_failures_say_what_happened(self):
+        # A signature of valid form, so the notifier goes on to read the body.
+        head = b"HTTP/1.1 200 OK\r\nX-VLRAAU-Signature: AAAA\r\nContent-Length: 100\r\n\r\n"
+        request_failed = f"[Autoupdate] I/O error: HTTP request to {PUBLIC_URL} failed: "
+        reading_failed = "[Autoupdate] I/O error: Reading the HTTP response failed: "
+        # The time-out is lowered to keep the test short; the message states it.
+        timeout = ["--http-timeout", "1500"]
+        cases = [
+            ("body shorter than its length", lambda: ScriptedServer(head + b"x" * 40, "close"), (),
+             reading_failed + "the connection closed after 40 of 100 bytes"),
+            ("body reset halfway", lambda: ScriptedServer(head + b"x" * 40, "reset"), (),
+             reading_failed + "the connection closed after 40 of 100 bytes"),
+            ("no answer", StallingServer, timeout, request_failed + "the server did not answer within 1.5 s"),
+            ("body stalls", lambda: ScriptedServer(head + b"x" * 40, "stall"), timeout,
+             reading_failed + "the server sent nothing more within 1.5 s"),
+            ("not HTTP", lambda: ScriptedServer(b"\x00\x01 hello\r\n\r\n", "close"), (),
+             request_failed + "the server's response is not valid HTTP"),
+        ]
+        for what, make_server, extra, line in cases:
+            with self.subTest(what=what):
+                server = make_server()
+                self.addCleanup(server.stop)
+                code, lines, after = self.manual_check(server.port, upkeep_stream(), wait_for="[message box]",
+                                                       extra=extra)
+                self.assertEqual([line], self.checks_in(lines))
+                self.assert_line(lines, FAILED_BOX)
+                self.assertEqual(0, struct.unpack("<Q", after[LAST_CHECK])[0])
+
+    def test_unresolvable_server_name(self):
+        # "invalid" is a top-level domain that never resolves.
+        code, lines, _ = self.manual_check(80, upkeep_stream(), wait_for="[message box]", address="nowhere.invalid")
+        self.assertEqual([f"[Autoupdate] I/O error: HTTP request to {PUBLIC_URL} failed: "
+                          "the server's name could not be resolved"], self.checks_in(lines))
+
+    def test_answer_in_chunks_is_read_whole(self):
+        server = self.server()
+        relay = ChunkingRelay(server.port)
+        self.addCleanup(relay.stop)
+        code, lines, _ = self.manual_check(relay.port, upkeep_stream())
+        self.assertEqual(["[Autoupdate] 2 updated component(s) found."], self.checks_in(lines))
 
     def test_answer_inflating_to_ten_times_its_size_is_accepted(self):
         server = self.server(fault="inflate-padding")

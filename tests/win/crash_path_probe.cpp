@@ -1,6 +1,8 @@
 // Ends itself through the host's crash path in the way its argument names:
 //   window-fault    an access violation inside a guarded window procedure
 //   escaped-throw   a C++ exception escaping a guarded window procedure
+//   thread-throw    a C++ exception escaping the body of a frame worker thread
+//   thread-fault    an access violation in the body of a frame worker thread
 //   bug-check       uBugCheck()
 //   abort           abort() with the signal handlers installed
 // Usage: crash_path_probe MODE CRASH-FOLDER. Exits 0 only if the crash path failed.
@@ -12,6 +14,7 @@
 
 #include "frame/seh_guard_win.h"
 #include "frame/signal_handler_win.h"
+#include "frame/worker_thread_win.h"
 #include "host/shared/shared_host.h"
 
 namespace {
@@ -44,6 +47,18 @@ int main(int argc, char** argv) {
         SetUnhandledExceptionFilter(uExceptFilterProc);
         install_signal_handlers();
         std::abort();
+    }
+    if (std::strncmp(g_mode, "thread-", 7) == 0) {
+        thread worker;
+        worker.start(
+            [] {
+                uCallStackTracker marker("probe worker body");
+                if (std::strcmp(g_mode, "thread-fault") == 0) *static_cast<volatile int*>(nullptr) = 1;
+                if (std::strcmp(g_mode, "thread-throw") == 0) throw std::runtime_error("thrown in a worker thread");
+            },
+            THREAD_PRIORITY_NORMAL, L"crash probe worker");
+        worker.wait_and_close();
+        return 0;
     }
     WNDCLASSW wc{};
     wc.lpfnWndProc = window_proc;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/screenshot_win.h"
 #include "upkeep/settings/link_label_win.h"
 
 namespace {
@@ -963,27 +964,6 @@ TEST_F(LinkLabel, DestroyedLabelLeavesAPlainStatic) {
 
 // ---- A gallery of the variants, saved as a picture for the documentation ----
 
-void write_bmp(const char* path, const memory_bitmap& bitmap) {
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = bitmap.width;
-    info.biHeight = -bitmap.height;
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    DWORD bytes = static_cast<DWORD>(bitmap.width * bitmap.height * 4);
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + bytes;
-    GdiFlush();
-    FILE* f = fopen(path, "wb");
-    ASSERT_NE(nullptr, f);
-    fwrite(&file, sizeof file, 1, f);
-    fwrite(&info, sizeof info, 1, f);
-    fwrite(bitmap.bits, bytes, 1, f);
-    fclose(f);
-}
-
 TEST_F(LinkLabel, GalleryOfVariants) {
     struct variant {
         int id;
@@ -1034,11 +1014,8 @@ TEST_F(LinkLabel, GalleryOfVariants) {
     GetClientRect(gallery, &client);
     POINT origin{0, 0};
     ClientToScreen(gallery, &origin);
-    memory_bitmap bitmap(client.right, client.bottom);
-    HDC screen = GetDC(nullptr);
-    ASSERT_TRUE(BitBlt(bitmap.dc, 0, 0, bitmap.width, bitmap.height, screen, origin.x, origin.y, SRCCOPY));
-    ReleaseDC(nullptr, screen);
-    write_bmp("link_label_dialog.bmp", bitmap);
+    RECT area{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    EXPECT_TRUE(save_screen_bmp(L"link_label_dialog.bmp", area, 32));
     DestroyWindow(gallery);
 }
 

@@ -11,6 +11,7 @@
 
 #include "frame/byte_order.h"
 #include "frame/utf16_win.h"
+#include "tests/support/screenshot_win.h"
 #include "tests/support/stream_bytes.h"
 #include "upkeep/review/update_list_dialog_ids.h"
 
@@ -280,92 +281,53 @@ std::vector<std::string> rich_link_texts(HWND view) {
 int selected_row(HWND list) { return ListView_GetNextItem(list, -1, LVNI_SELECTED); }
 
 menu_keys::menu_keys(std::vector<WPARAM> keys) {
-    auto* data = new std::vector<WPARAM>(std::move(keys));
-    m_thread = CreateThread(
-        nullptr, 0,
-        [](void* p) -> DWORD {
-            std::unique_ptr<std::vector<WPARAM>> keys(static_cast<std::vector<WPARAM>*>(p));
+    m_thread.start(
+        [keys = std::move(keys)] {
             for (int i = 0; i < 400; ++i) {
                 HWND menu = FindWindowW(L"#32768", nullptr);
                 if (menu && IsWindowVisible(menu)) {
                     Sleep(100);
-                    for (WPARAM key : *keys) {
+                    for (WPARAM key : keys) {
                         PostMessageW(menu, WM_KEYDOWN, key, 0);
                         Sleep(50);
                     }
-                    return 0;
+                    return;
                 }
                 Sleep(25);
             }
-            return 1;
         },
-        data, 0, nullptr);
-}
-
-menu_keys::~menu_keys() {
-    WaitForSingleObject(m_thread, 15000);
-    CloseHandle(m_thread);
+        THREAD_PRIORITY_NORMAL, L"menu keys");
 }
 
 press_in_next_dialog::press_in_next_dialog(const wchar_t* caption, int button, HWND not_this,
                                            std::function<void(HWND)> look)
     : m_caption(caption), m_button(button), m_not_this(not_this), m_look(std::move(look)) {
-    m_thread = CreateThread(nullptr, 0, &press_in_next_dialog::run, this, 0, nullptr);
+    m_thread.start([this] { run(); }, THREAD_PRIORITY_NORMAL, L"press in next dialog");
 }
 
-press_in_next_dialog::~press_in_next_dialog() {
-    WaitForSingleObject(m_thread, 15000);
-    CloseHandle(m_thread);
-}
-
-DWORD WINAPI press_in_next_dialog::run(void* p) {
-    auto* self = static_cast<press_in_next_dialog*>(p);
+void press_in_next_dialog::run() {
     for (int i = 0; i < 600; ++i) {
         HWND window = nullptr;
-        while ((window = FindWindowExW(nullptr, window, L"#32770", self->m_caption.c_str()))) {
-            if (window != self->m_not_this && IsWindowVisible(window)) {
-                self->m_seen = window;
+        while ((window = FindWindowExW(nullptr, window, L"#32770", m_caption.c_str()))) {
+            if (window != m_not_this && IsWindowVisible(window)) {
+                m_seen = window;
                 Sleep(200);
-                if (self->m_look) self->m_look(window);
-                PostMessageW(window, WM_COMMAND, MAKEWPARAM(self->m_button, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(window, self->m_button)));
-                return 0;
+                if (m_look) m_look(window);
+                PostMessageW(window, WM_COMMAND, MAKEWPARAM(m_button, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(window, m_button)));
+                return;
             }
         }
         Sleep(25);
     }
-    return 1;
 }
 
 std::string save_window_png(HWND window, const std::string& name) {
-    RECT r;
-    GetWindowRect(window, &r);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(memory, bitmap);
     // The window as it is on the screen (the test display has no other windows over it).
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-
-    BITMAPINFOHEADER info{sizeof info, w, -h, 1, 24, BI_RGB};
-    int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * h);
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
-              DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof info + pixels.size()), 0, 0,
-                          sizeof(BITMAPFILEHEADER) + sizeof info};
-    std::vector<uint8_t> bmp(sizeof file + sizeof info + pixels.size());
-    std::memcpy(bmp.data(), &file, sizeof file);
-    std::memcpy(bmp.data() + sizeof file, &info, sizeof info);
-    std::memcpy(bmp.data() + sizeof file + sizeof info, pixels.data(), pixels.size());
+    RECT area;
+    GetWindowRect(window, &area);
     const std::string base = env("VL_TEST_WORK") + "/" + name;
-    write_file(wine_path(base + ".bmp"), bmp);
+    if (!save_screen_bmp(wine_path(base + ".bmp"), area, 24)) throw std::runtime_error("cannot save " + base + ".bmp");
     run_linux("/usr/bin/convert " + base + ".bmp " + base + ".png");
     for (int i = 0; i < 200 && !file_exists(wine_path(base + ".png")); ++i) Sleep(50);
     return base + ".png";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "frame/worker_thread_win.h"
 #include "test_support.h"
 
 // The update server with a catalogue, on a free loopback port. Paths are Linux paths
@@ -79,34 +80,34 @@ bool rich_is_link(HWND view, long from, long to);
 std::vector<std::string> rich_link_texts(HWND view);
 
 // Sends keys to the next popup menu that opens on this thread (from another thread,
-// while the menu's own message loop runs): `keys` in order, each as a key press.
+// while the menu's own message loop runs): `keys` in order, each as a key press. Gives
+// up after about 10 s without a menu; the destructor waits for the sending thread.
 class menu_keys {
 public:
     explicit menu_keys(std::vector<WPARAM> keys);
-    ~menu_keys();
 
 private:
-    HANDLE m_thread = nullptr;
+    thread m_thread;
 };
 
 // Presses a button of the next dialog titled `caption` that opens (from another
 // thread, while its modal loop runs). `look` runs on that thread, once the dialog
-// has settled, before the press.
+// has settled, before the press. Gives up after about 15 s without such a dialog; the
+// destructor waits for the pressing thread.
 class press_in_next_dialog {
 public:
     press_in_next_dialog(const wchar_t* caption, int button, HWND not_this,
                          std::function<void(HWND)> look = nullptr);
-    ~press_in_next_dialog();
     HWND seen() const { return m_seen; }
 
 private:
-    static DWORD WINAPI run(void* self);
+    void run();
     std::wstring m_caption;
     int m_button;
     HWND m_not_this;
     std::function<void(HWND)> m_look;
     HWND m_seen = nullptr;
-    HANDLE m_thread = nullptr;
+    thread m_thread;  // last: ends before the members it uses go
 };
 
 // Saves a picture of a window as PNG in VL_TEST_WORK (through ImageMagick); answers
