@@ -17,15 +17,14 @@ void AUSplitter::set_state(visual_state state) {
 void AUSplitter::paint() {
     static const int kFill[] = {100, 90, 80};
     static const int kLine[] = {80, 60, 40};
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window(), &ps);
+    paint_dc dc(window());
+    const RECT& area = dc.area();
     COLORREF face = GetSysColor(COLOR_BTNFACE), text = GetSysColor(COLOR_BTNTEXT);
-    FillRect(dc, &ps.rcPaint, brush_t(CreateSolidBrush(blend(face, text, kFill[m_state]))).get());
+    FillRect(dc.get(), &area, brush_t(CreateSolidBrush(blend(face, text, kFill[m_state]))).get());
     RECT client;
     GetClientRect(window(), &client);
-    RECT line = {ps.rcPaint.left, client.bottom / 2, ps.rcPaint.right, client.bottom / 2 + 1};
-    FillRect(dc, &line, brush_t(CreateSolidBrush(blend(face, text, kLine[m_state]))).get());
-    EndPaint(window(), &ps);
+    RECT line = {area.left, client.bottom / 2, area.right, client.bottom / 2 + 1};
+    FillRect(dc.get(), &line, brush_t(CreateSolidBrush(blend(face, text, kLine[m_state]))).get());
 }
 
 LRESULT AUSplitter::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
