@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "frame/api/shared_win.h"
+#include "frame/console.h"
 #include "frame/utf16_win.h"
 #include "frame/handles_win.h"
+#include "link_policy.h"
 
 namespace {
 
@@ -109,6 +111,11 @@ void AURichView::show_rtf(const std::string& rtf, RgbColour background) {
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, &give_rtf};
     SendMessageW(control, EM_STREAMIN, kStreamUtf8Rtf, reinterpret_cast<LPARAM>(&stream));
     for (const Html2RtfLink& link : m_converter.Links()) {
+        if (!may_open(link)) {
+            // Left as plain text: not underlined, not clickable.
+            report_refused(link);
+            continue;
+        }
         CHARRANGE range{static_cast<LONG>(link.start), static_cast<LONG>(link.end)};
         SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
         CHARFORMAT2W format{};
@@ -210,9 +217,19 @@ LRESULT AURichView::on_message_filter(const MSGFILTER& filter) {
 
 LRESULT AURichView::on_link(const ENLINK& link) {
     if (link.msg != WM_LBUTTONDOWN) return 0;
-    if (const Html2RtfLink* record = m_converter.LinkStartingAt(static_cast<size_t>(link.chrg.cpMin)))
+    // Refused links are never marked; the test here also holds for text that the
+    // control itself took for a link.
+    const Html2RtfLink* record = m_converter.LinkStartingAt(static_cast<size_t>(link.chrg.cpMin));
+    if (record && may_open(*record))
         uShellExecute(window(), nullptr, record->url.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
     return 1;
+}
+
+bool AURichView::may_open(const Html2RtfLink& link) { return is_openable_link(link.url, mailto_links::allowed); }
+
+void AURichView::report_refused(const Html2RtfLink& link) {
+    // Once per link for the view's life, however often its notes are shown again.
+    if (m_reported_links.insert(link.url).second) console::print(refused_notes_link_line(link.url));
 }
 
 bool AURichView::paint_themed_border(HRGN update) {

@@ -1,13 +1,15 @@
 // AURichView: a RichEdit 2.0 control made into a read-only viewer of release notes:
 // HTML converted to RTF and streamed in, clickable links, keyboard scrolling only, an
 // invisible caret, and a border in the edit box's visual style. The owner reflects
-// the control's WM_NOTIFY messages back to it (WM_NOTIFY + 0x2000). Main thread.
+// the control's WM_NOTIFY messages back to it (WM_NOTIFY + 0x2000). Only http,
+// https and mailto links become links; others are shown as plain text. Main thread.
 #pragma once
 
 #include <windows.h>
 #include <richedit.h>
 #include <uxtheme.h>
 
+#include <set>
 #include <string>
 
 #include "frame/handles_win.h"
@@ -46,12 +48,18 @@ private:
     void on_selection_change(const CHARRANGE& range);
     LRESULT on_message_filter(const MSGFILTER& filter);
     LRESULT on_link(const ENLINK& link);
+
+    // Only web and mail links are marked and opened (see link_policy.h); the others
+    // stay plain text and are reported on the console once.
+    static bool may_open(const Html2RtfLink& link);
+    void report_refused(const Html2RtfLink& link);
     bool paint_themed_border(HRGN update);
     // Reads the font, colours and screen facts a conversion needs.
     void conversion_inputs(Html2RtfFont& font, RgbColour& text, RgbColour& background, Html2RtfDisplay& display);
 
     Html2Rtf m_converter;
     theme_t m_theme;  // the "EDIT" class's visual style, when open
+    std::set<std::string> m_reported_links;  // refused links already on the console
 };
 
 // Whether visual styles can be used in this process; decided once.
