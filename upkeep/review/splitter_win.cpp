@@ -27,6 +27,25 @@ void AUSplitter::paint() {
     FillRect(dc.get(), &line, brush_t(CreateSolidBrush(blend(face, text, kLine[m_state]))).get());
 }
 
+// Hot under the mouse; while dragged, tells the parent where the bar's top edge goes.
+void AUSplitter::on_mouse_move(POINT point) {
+    SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_SIZENS)));
+    if (m_state == state_normal) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window(), 0};
+        TrackMouseEvent(&track);
+        set_state(state_hot);
+    } else if (m_state == state_dragging) {
+        HWND parent = GetParent(window());
+        MapWindowPoints(window(), parent, &point, 1);
+        splitter_notification n{};
+        n.header.hwndFrom = window();
+        n.header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window()));
+        n.header.code = splitter_moved;
+        n.top = point.y - m_grab_offset;
+        SendMessageW(parent, WM_NOTIFY, n.header.idFrom, reinterpret_cast<LPARAM>(&n));
+    }
+}
+
 LRESULT AUSplitter::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_PAINT:
@@ -37,22 +56,7 @@ LRESULT AUSplitter::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCHITTEST:
         return 1;
     case WM_MOUSEMOVE:
-        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_SIZENS)));
-        if (m_state == state_normal) {
-            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window(), 0};
-            TrackMouseEvent(&track);
-            set_state(state_hot);
-        } else if (m_state == state_dragging) {
-            POINT point = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-            HWND parent = GetParent(window());
-            MapWindowPoints(window(), parent, &point, 1);
-            splitter_notification n{};
-            n.header.hwndFrom = window();
-            n.header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window()));
-            n.header.code = splitter_moved;
-            n.top = point.y - m_grab_offset;
-            SendMessageW(parent, WM_NOTIFY, n.header.idFrom, reinterpret_cast<LPARAM>(&n));
-        }
+        on_mouse_move(POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
         return 0;
     case WM_LBUTTONDOWN:
         m_grab_offset = GET_Y_LPARAM(lparam);

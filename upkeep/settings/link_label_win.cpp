@@ -13,6 +13,8 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 namespace {
 
 constexpr UINT_PTR kToolId = 1;
+constexpr std::wstring_view kOpenTag = L"<A>";
+constexpr std::wstring_view kCloseTag = L"</A>";
 // The tool description the tooltip is given: 48 bytes in the shipped 32-bit build.
 static_assert(sizeof(void*) != 4 || sizeof(TTTOOLINFOW) == 48, "tool description size");
 constexpr wchar_t kColourKey[] = L"Software\\Microsoft\\Internet Explorer\\Settings";
@@ -65,16 +67,16 @@ link_markup split_link_markup(std::wstring_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != L'<') continue;
         if (!parts.has_link) {
-            if (tag_at(text, i, L"<A>")) {
+            if (tag_at(text, i, kOpenTag)) {
                 parts.prefix = text.substr(0, i);
                 parts.has_link = true;
-                link_start = i + 3;
+                link_start = i + kOpenTag.size();
                 parts.link = text.substr(link_start);  // until a closing tag is found
-                i += 2;
+                i = link_start - 1;
             }
-        } else if (tag_at(text, i, L"</A>")) {
+        } else if (tag_at(text, i, kCloseTag)) {
             parts.link = text.substr(link_start, i - link_start);
-            parts.suffix = text.substr(i + 4);
+            parts.suffix = text.substr(i + kCloseTag.size());
             break;
         }
     }
