@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+#include <uxtheme.h>
+#include <wincrypt.h>
 
 #include <utility>
 
@@ -70,6 +72,41 @@ struct menu_traits {
     static HMENU invalid() { return nullptr; }
     static void close(HMENU h) { DestroyMenu(h); }
 };
+struct gdi_region_traits {
+    static HRGN invalid() { return nullptr; }
+    static void close(HRGN h) { DeleteObject(h); }
+};
+// A visual-style theme opened with OpenThemeData.
+struct theme_traits {
+    static HTHEME invalid() { return nullptr; }
+    static void close(HTHEME h) { CloseThemeData(h); }
+};
+// A window this code created and destroys itself (not one that a dialog or a parent
+// destroys with its children).
+struct window_traits {
+    static HWND invalid() { return nullptr; }
+    static void close(HWND h) { DestroyWindow(h); }
+};
+// Memory that a system call allocated and the caller frees with LocalFree
+// (FormatMessage with FORMAT_MESSAGE_ALLOCATE_BUFFER, CommandLineToArgvW).
+struct local_memory_traits {
+    static HLOCAL invalid() { return nullptr; }
+    static void close(HLOCAL h) { LocalFree(h); }
+};
+// CryptoAPI: a provider context, a key and a hash. A hash and a key must go before
+// the provider they came from, so declare the provider first.
+struct crypt_provider_traits {
+    static HCRYPTPROV invalid() { return 0; }
+    static void close(HCRYPTPROV h) { CryptReleaseContext(h, 0); }
+};
+struct crypt_key_traits {
+    static HCRYPTKEY invalid() { return 0; }
+    static void close(HCRYPTKEY h) { CryptDestroyKey(h); }
+};
+struct crypt_hash_traits {
+    static HCRYPTHASH invalid() { return 0; }
+    static void close(HCRYPTHASH h) { CryptDestroyHash(h); }
+};
 
 using kernel_handle_t = win32_handle<HANDLE, kernel_handle_traits>;
 using file_handle_t = win32_handle<HANDLE, file_handle_traits>;
@@ -80,8 +117,16 @@ using font_t = win32_handle<HFONT, gdi_font_traits>;
 using brush_t = win32_handle<HBRUSH, gdi_brush_traits>;
 using menu_t = win32_handle<HMENU, menu_traits>;
 using icon_t = win32_handle<HICON, icon_traits>;
+using region_t = win32_handle<HRGN, gdi_region_traits>;
+using theme_t = win32_handle<HTHEME, theme_traits>;
+using window_t = win32_handle<HWND, window_traits>;
+using local_memory_t = win32_handle<HLOCAL, local_memory_traits>;
+using crypt_provider_t = win32_handle<HCRYPTPROV, crypt_provider_traits>;
+using crypt_key_t = win32_handle<HCRYPTKEY, crypt_key_traits>;
+using crypt_hash_t = win32_handle<HCRYPTHASH, crypt_hash_traits>;
 
-// A device context obtained with GetDC, released with ReleaseDC.
+// The device context of a window's client area, obtained with GetDC, released with
+// ReleaseDC.
 class window_dc {
 public:
     explicit window_dc(HWND window) : m_window(window), m_dc(GetDC(window)) {}
@@ -91,9 +136,45 @@ public:
     window_dc(const window_dc&) = delete;
     window_dc& operator=(const window_dc&) = delete;
     HDC get() const { return m_dc; }
+    explicit operator bool() const { return m_dc != nullptr; }
 
 private:
     HWND m_window;
+    HDC m_dc;
+};
+
+// The device context of a whole window, non-client area included (GetWindowDC),
+// released with ReleaseDC.
+class whole_window_dc {
+public:
+    explicit whole_window_dc(HWND window) : m_window(window), m_dc(GetWindowDC(window)) {}
+    ~whole_window_dc() {
+        if (m_dc) ReleaseDC(m_window, m_dc);
+    }
+    whole_window_dc(const whole_window_dc&) = delete;
+    whole_window_dc& operator=(const whole_window_dc&) = delete;
+    HDC get() const { return m_dc; }
+    explicit operator bool() const { return m_dc != nullptr; }
+
+private:
+    HWND m_window;
+    HDC m_dc;
+};
+
+// Painting a window in answer to WM_PAINT: BeginPaint now, EndPaint when it goes.
+class paint_dc {
+public:
+    explicit paint_dc(HWND window) : m_window(window), m_dc(BeginPaint(window, &m_paint)) {}
+    ~paint_dc() { EndPaint(m_window, &m_paint); }
+    paint_dc(const paint_dc&) = delete;
+    paint_dc& operator=(const paint_dc&) = delete;
+    HDC get() const { return m_dc; }
+    // The part of the client area to paint.
+    const RECT& area() const { return m_paint.rcPaint; }
+
+private:
+    HWND m_window;
+    PAINTSTRUCT m_paint{};
     HDC m_dc;
 };
 
@@ -108,6 +189,33 @@ public:
 private:
     HDC m_dc;
     HGDIOBJ m_previous;
+};
+
+// A text colour set on a device context until the selection goes.
+class text_colour_selection {
+public:
+    text_colour_selection(HDC dc, COLORREF colour) : m_dc(dc), m_previous(SetTextColor(dc, colour)) {}
+    ~text_colour_selection() { SetTextColor(m_dc, m_previous); }
+    text_colour_selection(const text_colour_selection&) = delete;
+    text_colour_selection& operator=(const text_colour_selection&) = delete;
+
+private:
+    HDC m_dc;
+    COLORREF m_previous;
+};
+
+// A background mode (OPAQUE, TRANSPARENT) set on a device context until the
+// selection goes.
+class background_mode_selection {
+public:
+    background_mode_selection(HDC dc, int mode) : m_dc(dc), m_previous(SetBkMode(dc, mode)) {}
+    ~background_mode_selection() { SetBkMode(m_dc, m_previous); }
+    background_mode_selection(const background_mode_selection&) = delete;
+    background_mode_selection& operator=(const background_mode_selection&) = delete;
+
+private:
+    HDC m_dc;
+    int m_previous;
 };
 
 // A critical section and its scoped lock.

@@ -4,13 +4,13 @@
 
 #include "seh_guard_win.h"
 
-namespace {
-constexpr UINT_PTR kSubclassId = 0x564C5343;
-}
+// Each object binds with its own address as the subclass id, so two objects on one
+// window each keep their binding instead of the second replacing the first.
+UINT_PTR window_subclass::subclass_id() const { return reinterpret_cast<UINT_PTR>(this); }
 
 bool window_subclass::attach(HWND window) {
     detach();
-    if (!window || !SetWindowSubclass(window, &window_subclass::subclass_proc, kSubclassId,
+    if (!window || !SetWindowSubclass(window, &window_subclass::subclass_proc, subclass_id(),
                                       reinterpret_cast<DWORD_PTR>(this)))
         return false;
     m_window = window;
@@ -18,7 +18,7 @@ bool window_subclass::attach(HWND window) {
 }
 
 void window_subclass::detach() {
-    if (m_window) RemoveWindowSubclass(m_window, &window_subclass::subclass_proc, kSubclassId);
+    if (m_window) RemoveWindowSubclass(m_window, &window_subclass::subclass_proc, subclass_id());
     m_window = nullptr;
 }
 

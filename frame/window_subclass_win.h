@@ -27,6 +27,7 @@ protected:
 private:
     static LRESULT CALLBACK subclass_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
                                           DWORD_PTR data);
+    UINT_PTR subclass_id() const;
 
     HWND m_window = nullptr;
     HWND m_calling = nullptr;  // the window whose message is being handled

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "core/host.h"
+#include "frame/handles_win.h"
 
 int wmain_impl() {
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::vector<std::wstring> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    LocalFree(argv);
+    std::vector<std::wstring> args;
+    {
+        int argc = 0;
+        wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+        local_memory_t owner(argv);
+        if (argv) args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    }
 
     host_options options;
     std::string error;

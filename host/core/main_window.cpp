@@ -11,6 +11,10 @@ constexpr UINT kShowLinesMessage = WM_APP + 1;
 constexpr UINT kWakeMessage = WM_APP + 2;
 // The console pane keeps at most this many characters; older text is dropped.
 constexpr int kConsoleTextLimit = 4 * 1024 * 1024;
+constexpr int kInitialWidth = 760;
+constexpr int kInitialHeight = 480;
+// The console's font: a character height of 13 pixels.
+constexpr int kConsoleFontHeight = -13;
 
 void register_class() {
     static bool registered = false;
@@ -44,10 +48,13 @@ HMENU build_menu_bar(HMENU& help) {
 
 main_window::main_window(events handlers, bool show) : m_events(std::move(handlers)) {
     register_class();
-    m_menu = build_menu_bar(m_help);
+    menu_t bar(build_menu_bar(m_help));
     m_window = CreateWindowExW(0, kClassName, L"Vellora reference host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                               CW_USEDEFAULT, 760, 480, nullptr, m_menu, GetModuleHandleW(nullptr), nullptr);
+                               CW_USEDEFAULT, kInitialWidth, kInitialHeight, nullptr, bar.get(),
+                               GetModuleHandleW(nullptr), nullptr);
     if (!m_window) throw exception_win32(GetLastError());
+    // From here on the window owns its menu bar and destroys it with itself.
+    m_menu = bar.detach();
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&main_window::window_proc));
 
@@ -55,9 +62,10 @@ main_window::main_window(events handlers, bool show) : m_events(std::move(handle
                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 0,
                                 0, 0, 0, m_window, nullptr, GetModuleHandleW(nullptr), nullptr);
     SendMessageW(m_console, EM_SETLIMITTEXT, kConsoleTextLimit, 0);
-    m_font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
-    SendMessageW(m_console, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    m_font.reset(CreateFontW(kConsoleFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                             L"Courier New"));
+    SendMessageW(m_console, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
     RECT client;
     GetClientRect(m_window, &client);
     MoveWindow(m_console, 0, 0, client.right, client.bottom, FALSE);
@@ -70,9 +78,8 @@ main_window::main_window(events handlers, bool show) : m_events(std::move(handle
 main_window::~main_window() {
     if (m_window) {
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-        DestroyWindow(m_window);
+        DestroyWindow(m_window);  // the console pane with it, before its font goes
     }
-    if (m_font) DeleteObject(m_font);
 }
 
 void main_window::append_line(const std::string& line) {
@@ -113,17 +120,21 @@ LRESULT CALLBACK main_window::window_proc(HWND window, UINT message, WPARAM wpar
     return result;
 }
 
+void main_window::on_command(UINT id) {
+    // Clearing the console is the window's own; every other command is the owner's.
+    if (id == command_clear_console)
+        SetWindowTextW(m_console, L"");
+    else if (m_events.on_command)
+        m_events.on_command(id);
+}
+
 LRESULT main_window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_SIZE:
         MoveWindow(m_console, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
         return 0;
     case WM_COMMAND:
-        if (LOWORD(wparam) == command_clear_console) {
-            SetWindowTextW(m_console, L"");
-            return 0;
-        }
-        if (m_events.on_command) m_events.on_command(LOWORD(wparam));
+        on_command(LOWORD(wparam));
         return 0;
     case WM_INITMENUPOPUP:
         if (m_events.on_menu_popup) m_events.on_menu_popup(reinterpret_cast<HMENU>(wparam));

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "frame/handles_win.h"
+
 class main_window {
 public:
     // What the window asks of its owner, on the main thread.
@@ -40,14 +42,15 @@ public:
 private:
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    void on_command(UINT id);
     void show_pending_lines();
 
     events m_events;
     HWND m_window = nullptr;
     HWND m_console = nullptr;
-    HMENU m_menu = nullptr;
+    HMENU m_menu = nullptr;  // the menu bar; the window destroys it
     HMENU m_help = nullptr;
-    HFONT m_font = nullptr;
+    font_t m_font;           // the console pane's
     std::mutex m_pending_lock;
     std::deque<std::string> m_pending;
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "frame/handles_win.h"
 #include "frame/seh_guard_win.h"
 #include "frame/signal_handler_win.h"
 #include "frame/utf16_win.h"
@@ -63,12 +64,14 @@ std::string describe(const EXCEPTION_RECORD& record) {
     wchar_t name[64];
     std::swprintf(name, 64, L"\\crash-%04u%02u%02u-%02u%02u%02u-%lu.txt", now.wYear, now.wMonth, now.wDay, now.wHour,
                   now.wMinute, now.wSecond, GetCurrentProcessId());
-    HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
-        FlushFileBuffers(file);
-        CloseHandle(file);
+    {
+        // Closed before the process ends below.
+        file_handle_t file(CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        if (file) {
+            DWORD written = 0;
+            WriteFile(file.get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+            FlushFileBuffers(file.get());
+        }
     }
     std::fprintf(stderr, "%s", report.c_str());
     std::fflush(stderr);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "frame/handles_win.h"
 #include "frame/utf16_win.h"
 #include "shared_host.h"
 
@@ -71,12 +72,12 @@ bool uFormatSystemErrorMessage(string_sink& out, DWORD code) {
     wchar_t* buffer = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    local_memory_t owner(buffer);
     if (n == 0 || !buffer) {
         out.reset();
         return false;
     }
     std::wstring text(buffer, n);
-    LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
     out.set_string(wide_to_utf8(text));
     return !text.empty();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/json_parser.h"
+#include "upkeep/review/link_policy.h"
 #include "upkeep/review/update_log_page.h"
 
 namespace {
@@ -27,6 +28,65 @@ bool well_formed_xml(const std::string& text, std::string& error) {
                 std::to_string(XML_GetCurrentLineNumber(parser));
     XML_ParserFree(parser);
     return ok;
+}
+
+// One item of the first list ("need updating") as an XML parser reads it back.
+struct read_item {
+    std::string title;
+    int anchors = 0;
+    std::string href;  // of the last anchor
+    std::string text;  // all character data of the item, the anchor's included
+};
+
+struct page_reader {
+    std::vector<read_item> items;
+    bool in_first_list = false;
+    bool in_item = false;
+
+    static const char* attribute(const char** attributes, const char* name) {
+        for (int i = 0; attributes[i]; i += 2)
+            if (std::string(attributes[i]) == name) return attributes[i + 1];
+        return nullptr;
+    }
+    static void XMLCALL start(void* self_, const char* name, const char** attributes) {
+        auto* self = static_cast<page_reader*>(self_);
+        const std::string element = name;
+        const char* cls = attribute(attributes, "class");
+        if (element == "ul") self->in_first_list = cls && std::string(cls) == "h2l";
+        if (!self->in_first_list) return;
+        if (element == "li") {
+            self->in_item = true;
+            const char* title = attribute(attributes, "title");
+            self->items.push_back({title ? title : "", 0, "", ""});
+        } else if (element == "a" && self->in_item) {
+            const char* href = attribute(attributes, "href");
+            ++self->items.back().anchors;
+            self->items.back().href = href ? href : "<none>";
+        }
+    }
+    static void XMLCALL end(void* self_, const char* name) {
+        auto* self = static_cast<page_reader*>(self_);
+        const std::string element = name;
+        if (element == "li") self->in_item = false;
+        if (element == "ul") self->in_first_list = false;
+    }
+    static void XMLCALL text(void* self_, const char* data, int length) {
+        auto* self = static_cast<page_reader*>(self_);
+        if (self->in_first_list && self->in_item) self->items.back().text.append(data, static_cast<size_t>(length));
+    }
+};
+
+// The items of the first list, or a parse error.
+std::vector<read_item> read_first_list(const std::string& page, std::string& error) {
+    page_reader reader;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &reader);
+    XML_SetElementHandler(parser, &page_reader::start, &page_reader::end);
+    XML_SetCharacterDataHandler(parser, &page_reader::text);
+    if (XML_Parse(parser, page.data(), static_cast<int>(page.size()), 1) != XML_STATUS_OK)
+        error = XML_ErrorString(XML_GetErrorCode(parser));
+    XML_ParserFree(parser);
+    return reader.items;
 }
 
 const char kFixture[] = R"({"updates":[
@@ -96,4 +156,89 @@ TEST(UpdateLogPage, NothingChosenListsEveryOutdatedEntryAsSkippedOrHidden) {
     EXPECT_NE(std::string::npos, lists.find("A&amp;B &lt;beta&gt; <span>(1.0, skipped by user, 1.1 available)"));
     EXPECT_NE(std::string::npos, lists.find("<li title=\"bare.dll\"> <span>(version, skipped by user, new version "
                                             "available)</span></li>"));
+}
+
+// Download links reach the user's browser from the page: only http and https ones
+// become links; any other is left out and the name shown as plain text.
+TEST(UpdateLogPage, OnlyWebDownloadLinksAreLinked) {
+    struct link_case {
+        std::string link;
+        bool linked;
+    };
+    const link_case cases[] = {
+        {"http://x.test/0.zip", true},
+        {"HTTPS://X.TEST/1.ZIP?A=1&B=\"2\"", true},
+        {"mailto:dev2@tendwell.test", false},
+        {"file:///C:/Windows/System32/calc3.exe", false},
+        {"javascript:alert(4)", false},
+        {"data:text/html,<b>5</b>", false},
+        {"vbscript:msgbox(6)", false},
+        {"\\\\host\\share\\setup7.exe", false},
+        {"C:\\setup8.exe", false},
+        {"setup9.zip", false},
+        {" http://x.test/10.zip", false},
+        {"http://x.test/11.zip\n", false},
+        {"http:x.test/12.zip", false},
+        {"http://x.test/13\t.zip", false},
+    };
+    JSONValuePtr updates = JSONValue::newArray();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        JSONValuePtr e = JSONValue::newObject();
+        e->objectSet("state", JSONValue::newInteger(2));
+        e->objectSet("fileName", JSONValue::newString("f" + std::to_string(i) + ".dll"));
+        e->objectSet("name", JSONValue::newString("N" + std::to_string(i) + " & co"));
+        e->objectSet("curVersion", JSONValue::newString("1"));
+        e->objectSet("version", JSONValue::newString("2"));
+        e->objectSet("link", JSONValue::newString(cases[i].link.data(), cases[i].link.size()));
+        updates->arrayAppend(e);
+    }
+    std::vector<refused_download_link> refused;
+    const std::string page =
+        build_update_log_page(*updates, std::vector<bool>(std::size(cases), false), "2026-12-11 04:16", &refused);
+
+    std::string error;
+    std::vector<read_item> items = read_first_list(page, error);
+    ASSERT_EQ("", error);
+    ASSERT_EQ(std::size(cases), items.size());
+    std::vector<refused_download_link> expected_refused;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const link_case& c = cases[i];
+        const std::string index = std::to_string(i), name = "N" + index + " &amp; co";
+        SCOPED_TRACE(printable_link_text(c.link));
+        EXPECT_EQ("f" + index + ".dll", items[i].title);
+        EXPECT_EQ(c.linked ? 1 : 0, items[i].anchors);
+        if (c.linked) {
+            EXPECT_EQ(c.link, items[i].href);
+        }
+        EXPECT_EQ("N" + index + " & co (1 to 2)", items[i].text);
+        const std::string line = c.linked ? "<li title=\"f" + index + ".dll\"><a href=\"" + html_escape(c.link) +
+                                                "\">" + name + "</a> <span>(1 to 2)</span></li>\n"
+                                          : "<li title=\"f" + index + ".dll\">" + name + " <span>(1 to 2)</span></li>\n";
+        EXPECT_NE(std::string::npos, page.find(line));
+        if (!c.linked) {
+            EXPECT_EQ(std::string::npos, page.find(html_escape(c.link))) << "the refused link is nowhere in the page";
+            expected_refused.push_back({"f" + index + ".dll", c.link});
+        }
+    }
+    ASSERT_EQ(expected_refused.size(), refused.size());
+    for (size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(expected_refused[i].file_name, refused[i].file_name);
+        EXPECT_EQ(expected_refused[i].link, refused[i].link);
+    }
+}
+
+// Only chosen entries are linked, so only their links can be refused; the other
+// lists never carried links.
+TEST(UpdateLogPage, OnlyChosenEntriesReportRefusedLinks) {
+    JSONValuePtr updates = updates_of(R"({"updates":[
+ {"state":2,"fileName":"chosen.dll","name":"Chosen","link":"file:///chosen.exe"},
+ {"state":2,"fileName":"skipped.dll","name":"Skipped","link":"file:///skipped.exe"},
+ {"state":1,"fileName":"latest.dll","name":"Latest","link":"file:///latest.exe"}]})");
+    std::vector<refused_download_link> refused;
+    std::string page = build_update_log_page(*updates, {false, true, false}, "2026-12-11 04:16", &refused);
+    ASSERT_EQ(1u, refused.size());
+    EXPECT_EQ("chosen.dll", refused[0].file_name);
+    EXPECT_EQ("file:///chosen.exe", refused[0].link);
+    EXPECT_EQ(std::string::npos, page.find("file:"));
+    EXPECT_EQ(std::string::npos, page.find("<a "));
 }

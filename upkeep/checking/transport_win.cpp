@@ -9,6 +9,7 @@
 #include "file_time_win.h"
 #include "frame/api/shared_win.h"
 #include "frame/bug_check_win.h"
+#include "frame/handles_win.h"
 #include "frame/service_lookup.h"
 #include "protocol/json_parser.h"
 #include "protocol/json_writer.h"
@@ -24,30 +25,25 @@ namespace {
 
 static_assert(sizeof(kUpdatePublicKeyBlob) == 84, "the update key blob is a 512-bit RSA public key blob");
 
-// CryptoAPI handles, released on every exit.
-struct crypt_context {
-    HCRYPTPROV provider = 0;
-    HCRYPTKEY key = 0;
-    HCRYPTHASH hash = 0;
-    ~crypt_context() {
-        if (hash) CryptDestroyHash(hash);
-        if (key) CryptDestroyKey(key);
-        if (provider) CryptReleaseContext(provider, 0);
-    }
-};
-
 // Verifies the RSA/SHA-1 signature (most significant byte first) of the body.
 void verify_signature(const std::vector<uint8_t>& body, std::vector<uint8_t> signature) {
-    crypt_context c;
-    if (!CryptAcquireContextW(&c.provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT | CRYPT_SILENT))
+    // Declared in this order, the hash and the key go before their provider.
+    HCRYPTPROV raw_provider = 0;
+    if (!CryptAcquireContextW(&raw_provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT | CRYPT_SILENT))
         throw_last_error();
-    if (!CryptImportKey(c.provider, kUpdatePublicKeyBlob, sizeof kUpdatePublicKeyBlob, 0, 0, &c.key))
+    crypt_provider_t provider(raw_provider);
+    HCRYPTKEY raw_key = 0;
+    if (!CryptImportKey(provider.get(), kUpdatePublicKeyBlob, sizeof kUpdatePublicKeyBlob, 0, 0, &raw_key))
         throw_last_error();
-    if (!CryptCreateHash(c.provider, CALG_SHA1, 0, 0, &c.hash)) throw_last_error();
-    if (!CryptHashData(c.hash, body.data(), static_cast<DWORD>(body.size()), 0)) throw_last_error();
+    crypt_key_t key(raw_key);
+    HCRYPTHASH raw_hash = 0;
+    if (!CryptCreateHash(provider.get(), CALG_SHA1, 0, 0, &raw_hash)) throw_last_error();
+    crypt_hash_t hash(raw_hash);
+    if (!CryptHashData(hash.get(), body.data(), static_cast<DWORD>(body.size()), 0)) throw_last_error();
     // CryptoAPI takes the signature least significant byte first.
     std::reverse(signature.begin(), signature.end());
-    if (!CryptVerifySignatureW(c.hash, signature.data(), static_cast<DWORD>(signature.size()), c.key, nullptr, 0)) {
+    if (!CryptVerifySignatureW(hash.get(), signature.data(), static_cast<DWORD>(signature.size()), key.get(), nullptr,
+                               0)) {
         DWORD error = GetLastError();
         if (error == static_cast<DWORD>(NTE_BAD_SIGNATURE))
             throw vellora_io::exception_io_data("Invalid content signature.");

@@ -26,14 +26,8 @@ private:
         case WM_INITDIALOG:
             init();
             return TRUE;
-        case WM_CTLCOLORSTATIC: {
-            int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
-            if (id != IDC_NB_ICON && id != IDC_NB_TEXT && id != IDC_NB_PANEL) return FALSE;
-            HDC dc = reinterpret_cast<HDC>(wparam);
-            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
-        }
+        case WM_CTLCOLORSTATIC:
+            return on_ctl_colour_static(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
         case WM_COMMAND:
             if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) EndDialog(dialog, LOWORD(wparam));
             return TRUE;
@@ -47,6 +41,16 @@ private:
         default:
             return FALSE;
         }
+    }
+
+    // The header panel, its icon and its text in the window colours; the rest keeps
+    // the dialog's. The colours set on the DC are for the control's own painting.
+    INT_PTR on_ctl_colour_static(HDC dc, HWND control) {
+        int id = GetDlgCtrlID(control);
+        if (id != IDC_NB_ICON && id != IDC_NB_TEXT && id != IDC_NB_PANEL) return FALSE;
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
     }
 
     void init() {

@@ -1,17 +1,20 @@
 #include "rich_view_win.h"
 
-#include <richedit.h>
 #include <vssym32.h>
 
 #include <mutex>
 
 #include "frame/api/shared_win.h"
+#include "frame/console.h"
 #include "frame/utf16_win.h"
 #include "frame/handles_win.h"
+#include "link_policy.h"
 
 namespace {
 
 constexpr WPARAM kStreamUtf8Rtf = (CP_UTF8 << 16) | SF_USECODEPAGE | SF_RTF;
+// WM_NCPAINT's region handle that stands for the whole window.
+const HRGN kWholeWindowRegion = reinterpret_cast<HRGN>(1);
 
 struct stream_source {
     const std::string* text;
@@ -40,15 +43,10 @@ void redraw_frame(HWND control) {
 bool visual_styles_available() {
     static std::once_flag decided;
     static bool available = false;
-    std::call_once(decided, [] {
-        HMODULE theme_library = LoadLibraryW(L"uxtheme.dll");
-        available = theme_library != nullptr;
-        if (theme_library) FreeLibrary(theme_library);
-    });
+    // Loaded only to see that it can be, and released again at once.
+    std::call_once(decided, [] { available = static_cast<bool>(module_t(LoadLibraryW(L"uxtheme.dll"))); });
     return available;
 }
-
-AURichView::~AURichView() { close_theme(); }
 
 bool AURichView::Attach(HWND control) {
     if (!attach(control)) return false;
@@ -65,13 +63,8 @@ void AURichView::initialise() {
 }
 
 void AURichView::open_theme() {
-    close_theme();
-    if (visual_styles_available()) m_theme = OpenThemeData(window(), L"EDIT");
-}
-
-void AURichView::close_theme() {
-    if (m_theme) CloseThemeData(m_theme);
-    m_theme = nullptr;
+    m_theme.reset();
+    if (visual_styles_available()) m_theme.reset(OpenThemeData(window(), L"EDIT"));
 }
 
 void AURichView::conversion_inputs(Html2RtfFont& font, RgbColour& text, RgbColour& background,
@@ -118,6 +111,11 @@ void AURichView::show_rtf(const std::string& rtf, RgbColour background) {
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, &give_rtf};
     SendMessageW(control, EM_STREAMIN, kStreamUtf8Rtf, reinterpret_cast<LPARAM>(&stream));
     for (const Html2RtfLink& link : m_converter.Links()) {
+        if (!may_open(link)) {
+            // Left as plain text: not underlined, not clickable.
+            report_refused(link);
+            continue;
+        }
         CHARRANGE range{static_cast<LONG>(link.start), static_cast<LONG>(link.end)};
         SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
         CHARFORMAT2W format{};
@@ -132,78 +130,9 @@ void AURichView::show_rtf(const std::string& rtf, RgbColour background) {
     SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
 }
 
-LRESULT AURichView::on_reflected_notify(NMHDR* header) {
-    HWND control = window();
-    switch (header->code) {
-    case EN_SELCHANGE: {
-        auto* change = reinterpret_cast<SELCHANGE*>(header);
-        SendMessageW(control, EM_HIDESELECTION, change->chrg.cpMin == change->chrg.cpMax, 0);
-        return 0;
-    }
-    case EN_MSGFILTER: {
-        auto* filter = reinterpret_cast<MSGFILTER*>(header);
-        if (filter->msg != WM_KEYDOWN) return 1;
-        switch (filter->wParam) {
-        case VK_TAB: return 0;
-        case VK_UP: SendMessageW(control, EM_SCROLL, SB_LINEUP, 0); return 1;
-        case VK_DOWN: SendMessageW(control, EM_SCROLL, SB_LINEDOWN, 0); return 1;
-        case VK_PRIOR: SendMessageW(control, EM_SCROLL, SB_PAGEUP, 0); return 1;
-        case VK_NEXT: SendMessageW(control, EM_SCROLL, SB_PAGEDOWN, 0); return 1;
-        case VK_HOME: SendMessageW(control, EM_SCROLL, 6, 0); return 1;
-        case VK_END: SendMessageW(control, EM_SCROLL, 7, 0); return 1;
-        default: return 1;
-        }
-    }
-    case EN_LINK: {
-        auto* link = reinterpret_cast<ENLINK*>(header);
-        if (link->msg != WM_LBUTTONDOWN) return 0;
-        if (const Html2RtfLink* record = m_converter.LinkStartingAt(static_cast<size_t>(link->chrg.cpMin)))
-            uShellExecute(control, nullptr, record->url.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
-        return 1;
-    }
-    default:
-        return 0;
-    }
-}
-
-bool AURichView::paint_themed_border(HRGN update) {
-    HWND control = window();
-    HDC dc = GetWindowDC(control);
-    if (!dc) return false;
-    int border_x = GetSystemMetrics(SM_CXBORDER), border_y = GetSystemMetrics(SM_CYBORDER);
-    const int state = GetFocus() == control ? ETS_FOCUSED : ETS_NORMAL;
-    int sizing = 0;
-    if (SUCCEEDED(GetThemeInt(m_theme, EP_EDITBORDER_NOSCROLL, state, TMT_SIZINGBORDERWIDTH, &sizing)))
-        border_x = border_y = sizing;
-
-    RECT outer;
-    GetWindowRect(control, &outer);
-    RECT inner = outer;
-    InflateRect(&inner, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
-    HRGN region = CreateRectRgnIndirect(&inner);
-    if (update != reinterpret_cast<HRGN>(1)) CombineRgn(region, region, update, RGN_AND);
-
-    OffsetRect(&inner, -outer.left, -outer.top);
-    OffsetRect(&outer, -outer.left, -outer.top);
-    ExcludeClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
-    DrawThemeBackground(m_theme, dc, EP_EDITBORDER_NOSCROLL, state, &outer, nullptr);
-    if (border_x < GetSystemMetrics(SM_CXEDGE) && border_y < GetSystemMetrics(SM_CYEDGE)) {
-        // The ring between the themed border and the client area (the inner rectangle
-        // is still excluded from drawing).
-        RECT ring = outer;
-        InflateRect(&ring, -border_x, -border_y);
-        HBRUSH background = reinterpret_cast<HBRUSH>(GetClassLongPtrW(control, GCLP_HBRBACKGROUND));
-        if (!background) background = GetSysColorBrush(COLOR_WINDOW);
-        FillRect(dc, &ring, background);
-    }
-    ReleaseDC(control, dc);
-    call_previous(WM_NCPAINT, reinterpret_cast<WPARAM>(region), 0);
-    DeleteObject(region);
-    return true;
-}
+// ---- messages ----
 
 LRESULT AURichView::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
-    HWND control = window();
     switch (message) {
     case WM_CREATE: {
         LRESULT result = call_previous(message, wparam, lparam);
@@ -211,32 +140,133 @@ LRESULT AURichView::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         return result;
     }
     case WM_DESTROY:
-        close_theme();
+        m_theme.reset();
         return call_previous(message, wparam, lparam);
     case WM_THEMECHANGED:
         open_theme();
         return call_previous(message, wparam, lparam);
     case WM_NCPAINT:
-        if (visual_styles_available() && m_theme && (GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) &&
-            paint_themed_border(reinterpret_cast<HRGN>(wparam)))
-            return 0;
-        return call_previous(message, wparam, lparam);
+        return on_nc_paint(reinterpret_cast<HRGN>(wparam)) ? 0 : call_previous(message, wparam, lparam);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
     case WM_SETFOCUS: {
         LRESULT result = call_previous(message, wparam, lparam);
-        CHARRANGE range;
-        SendMessageW(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
-        if (range.cpMin == range.cpMax) SendMessageW(control, EM_HIDESELECTION, TRUE, 0);
-        redraw_frame(control);
+        on_set_focus();
         return result;
     }
     case WM_KILLFOCUS:
-        redraw_frame(control);
+        redraw_frame(window());
         return call_previous(message, wparam, lparam);
     case reflected_notify:
         return on_reflected_notify(reinterpret_cast<NMHDR*>(lparam));
     default:
         return call_previous(message, wparam, lparam);
     }
+}
+
+bool AURichView::on_nc_paint(HRGN update) {
+    return visual_styles_available() && m_theme && (GetWindowLongPtrW(window(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE) &&
+           paint_themed_border(update);
+}
+
+void AURichView::on_set_focus() {
+    HWND control = window();
+    CHARRANGE range;
+    SendMessageW(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    if (range.cpMin == range.cpMax) SendMessageW(control, EM_HIDESELECTION, TRUE, 0);
+    redraw_frame(control);
+}
+
+LRESULT AURichView::on_reflected_notify(NMHDR* header) {
+    switch (header->code) {
+    case EN_SELCHANGE:
+        on_selection_change(reinterpret_cast<SELCHANGE*>(header)->chrg);
+        return 0;
+    case EN_MSGFILTER:
+        return on_message_filter(*reinterpret_cast<MSGFILTER*>(header));
+    case EN_LINK:
+        return on_link(*reinterpret_cast<ENLINK*>(header));
+    default:
+        return 0;
+    }
+}
+
+void AURichView::on_selection_change(const CHARRANGE& range) {
+    // The caret stays invisible; a selection made with the mouse shows.
+    SendMessageW(window(), EM_HIDESELECTION, range.cpMin == range.cpMax, 0);
+}
+
+LRESULT AURichView::on_message_filter(const MSGFILTER& filter) {
+    if (filter.msg != WM_KEYDOWN) return 1;  // swallowed
+    // The keyboard only scrolls; Tab is left to the control (the dialog moves the
+    // focus on it, as the view asks only for arrow keys). Every other key is swallowed.
+    int scroll;
+    switch (filter.wParam) {
+    case VK_TAB: return 0;
+    case VK_UP: scroll = SB_LINEUP; break;
+    case VK_DOWN: scroll = SB_LINEDOWN; break;
+    case VK_PRIOR: scroll = SB_PAGEUP; break;
+    case VK_NEXT: scroll = SB_PAGEDOWN; break;
+    case VK_HOME: scroll = SB_TOP; break;
+    case VK_END: scroll = SB_BOTTOM; break;
+    default: return 1;
+    }
+    SendMessageW(window(), EM_SCROLL, static_cast<WPARAM>(scroll), 0);
+    return 1;
+}
+
+LRESULT AURichView::on_link(const ENLINK& link) {
+    if (link.msg != WM_LBUTTONDOWN) return 0;
+    // Refused links are never marked; the test here also holds for text that the
+    // control itself took for a link.
+    const Html2RtfLink* record = m_converter.LinkStartingAt(static_cast<size_t>(link.chrg.cpMin));
+    if (record && may_open(*record))
+        uShellExecute(window(), nullptr, record->url.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
+    return 1;
+}
+
+bool AURichView::may_open(const Html2RtfLink& link) { return is_openable_link(link.url, mailto_links::allowed); }
+
+void AURichView::report_refused(const Html2RtfLink& link) {
+    // Once per link for the view's life, however often its notes are shown again.
+    if (m_reported_links.insert(link.url).second) console::print(refused_notes_link_line(link.url));
+}
+
+bool AURichView::paint_themed_border(HRGN update) {
+    HWND control = window();
+    region_t region;
+    {
+        // Released before the control's own painting below takes a device context.
+        whole_window_dc dc(control);
+        if (!dc) return false;
+        int border_x = GetSystemMetrics(SM_CXBORDER), border_y = GetSystemMetrics(SM_CYBORDER);
+        const int state = GetFocus() == control ? ETS_FOCUSED : ETS_NORMAL;
+        int sizing = 0;
+        if (SUCCEEDED(GetThemeInt(m_theme.get(), EP_EDITBORDER_NOSCROLL, state, TMT_SIZINGBORDERWIDTH, &sizing)))
+            border_x = border_y = sizing;
+
+        RECT outer;
+        GetWindowRect(control, &outer);
+        RECT inner = outer;
+        InflateRect(&inner, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
+        region.reset(CreateRectRgnIndirect(&inner));
+        if (update != kWholeWindowRegion) CombineRgn(region.get(), region.get(), update, RGN_AND);
+
+        OffsetRect(&inner, -outer.left, -outer.top);
+        OffsetRect(&outer, -outer.left, -outer.top);
+        ExcludeClipRect(dc.get(), inner.left, inner.top, inner.right, inner.bottom);
+        DrawThemeBackground(m_theme.get(), dc.get(), EP_EDITBORDER_NOSCROLL, state, &outer, nullptr);
+        if (border_x < GetSystemMetrics(SM_CXEDGE) && border_y < GetSystemMetrics(SM_CYEDGE)) {
+            // The ring between the themed border and the client area (the inner
+            // rectangle is still excluded from drawing).
+            RECT ring = outer;
+            InflateRect(&ring, -border_x, -border_y);
+            HBRUSH background = reinterpret_cast<HBRUSH>(GetClassLongPtrW(control, GCLP_HBRBACKGROUND));
+            if (!background) background = GetSysColorBrush(COLOR_WINDOW);
+            FillRect(dc.get(), &ring, background);
+        }
+    }
+    // The scroll bar and the rest of the non-client area, in the region inside the border.
+    call_previous(WM_NCPAINT, reinterpret_cast<WPARAM>(region.get()), 0);
+    return true;
 }

@@ -29,6 +29,7 @@ protected:
 private:
     void set_state(visual_state state);
     void paint();
+    void on_mouse_move(POINT point);
 
     visual_state m_state = state_normal;
     int m_grab_offset = 0;

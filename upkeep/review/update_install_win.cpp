@@ -3,7 +3,9 @@
 #include "frame/api/shared_win.h"
 #include "frame/bug_check_win.h"
 #include "frame/component_win.h"
+#include "frame/console.h"
 #include "frame/filesystem_helpers.h"
+#include "link_policy.h"
 #include "notice_box_win.h"
 #include "update_list_dialog_win.h"
 #include "update_log_page.h"
@@ -44,14 +46,18 @@ void AUULD::Install() {
     }
     const uint64_t now = current_file_time();
     std::string path;
+    std::vector<refused_download_link> refused;
     try {
-        std::string page = build_update_log_page(*m_updates, m_skip, format_timestamp(now).substr(0, 16));
+        std::string page = build_update_log_page(*m_updates, m_skip, format_timestamp(now).substr(0, 16), &refused);
         path = write_log_page(page, now);
     } catch (const std::exception& e) {
         std::string text = std::string("Could not save log:\r\n") + e.what();
         uMessageBox(dialog, text.c_str(), "Error", MB_OK | MB_ICONERROR);
         return;
     }
+    // One line for each link the page that the user now opens does not offer.
+    for (const refused_download_link& link : refused)
+        console::print(refused_download_link_line(link.file_name, link.link));
     HWND main_window = component::api()->get_main_window();
     uShellExecute(main_window, "open", path.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
     string_sink_std module_path;

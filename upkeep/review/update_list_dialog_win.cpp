@@ -31,6 +31,18 @@ HWND g_open_dialog = nullptr;
 
 constexpr UINT_PTR kClickGuardTimer = 1;
 constexpr UINT kHideCommand = 1;
+// The splitter's limits in dialog units: its top edge stays this far below the
+// dialog's top and above its bottom.
+constexpr int kSplitterUpperLimitDlu = 90;
+constexpr int kSplitterLowerMarginDlu = 33;
+constexpr int kBigIconSize = 32;
+constexpr int kSmallIconSize = 16;
+// Characters the release-notes view may hold.
+constexpr LPARAM kDetailsTextLimit = 65536;
+// How often the taskbar button flashes to draw attention.
+constexpr UINT kFlashCount = 100;
+// MessageBeep's simple beep (the type value that names no sound of its own).
+constexpr UINT kSimpleBeep = 0xFFFFFFFF;
 
 const char kNoDetails[] =
     "<body bgcolor=\"buttonface\"><font size=\"1\"><i>There are no additional information for this "
@@ -67,7 +79,7 @@ column_set columns_of_mode(bool show_all) {
 }
 
 void flash_taskbar_button(HWND window) {
-    FLASHWINFO flash{sizeof flash, window, FLASHW_TRAY | FLASHW_TIMERNOFG, 100, 0};
+    FLASHWINFO flash{sizeof flash, window, FLASHW_TRAY | FLASHW_TIMERNOFG, kFlashCount, 0};
     FlashWindowEx(&flash);
 }
 
@@ -169,11 +181,13 @@ void AUULD::Init() {
     uCallStackTracker marker("AUULD::Init");
     HWND dialog = handle();
     g_open_dialog = dialog;
-    m_layout.setup(dialog, IDC_UL_SPLITTER, 90, 33);
+    m_layout.setup(dialog, IDC_UL_SPLITTER, kSplitterUpperLimitDlu, kSplitterLowerMarginDlu);
 
     HINSTANCE module = component::module_handle();
-    m_big_icon.reset(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_TENDWELL), IMAGE_ICON, 32, 32, 0)));
-    m_small_icon.reset(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_TENDWELL), IMAGE_ICON, 16, 16, 0)));
+    m_big_icon.reset(static_cast<HICON>(
+        LoadImageW(module, MAKEINTRESOURCEW(IDI_TENDWELL), IMAGE_ICON, kBigIconSize, kBigIconSize, 0)));
+    m_small_icon.reset(static_cast<HICON>(
+        LoadImageW(module, MAKEINTRESOURCEW(IDI_TENDWELL), IMAGE_ICON, kSmallIconSize, kSmallIconSize, 0)));
     SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_big_icon.get()));
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_small_icon.get()));
 
@@ -191,7 +205,7 @@ void AUULD::Init() {
     m_splitter.attach(GetDlgItem(dialog, IDC_UL_SPLITTER));
     HWND details = GetDlgItem(dialog, IDC_UL_DETAILS);
     m_details.Attach(details);
-    SendMessageW(details, EM_EXLIMITTEXT, 0, 65536);
+    SendMessageW(details, EM_EXLIMITTEXT, 0, kDetailsTextLimit);
     SendMessageW(details, EM_SHOWSCROLLBAR, SB_VERT, TRUE);
 
     m_show_hidden.set_options(LL_NOTIFYPARENT | LL_NOTOOLTIP);
@@ -392,7 +406,7 @@ LRESULT AUULD::ULNot(NMHDR* header) {
     case LVN_KEYDOWN: {
         auto* key = reinterpret_cast<NMLVKEYDOWN*>(header);
         int row = selected_row();
-        if (key->wVKey == VK_SPACE && row >= 0 && !Toggle(row)) MessageBeep(0xFFFFFFFF);
+        if (key->wVKey == VK_SPACE && row >= 0 && !Toggle(row)) MessageBeep(kSimpleBeep);
         return 0;
     }
     case LVN_COLUMNCLICK:
@@ -477,52 +491,18 @@ void AUULD::on_show_hidden() {
 // ---- messages ----
 
 INT_PTR AUULD::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
-    HWND dialog = handle();
     switch (message) {
     case WM_INITDIALOG:
-        register_with_host(dialog, true);
-        m_registered = true;
-        Init();
-        return m_interactive;
-    case WM_NOTIFY: {
-        auto* header = reinterpret_cast<NMHDR*>(lparam);
-        if (header->idFrom == IDC_UL_LIST) return dialog_result(dialog, ULNot(header));
-        if (header->idFrom == IDC_UL_DETAILS)
-            return dialog_result(dialog, SendMessageW(header->hwndFrom, AURichView::reflected_notify, wparam, lparam));
-        if (header->idFrom == IDC_UL_SPLITTER && header->code == AUSplitter::splitter_moved) {
-            m_layout.on_splitter_moved(reinterpret_cast<splitter_notification*>(header)->top);
-            return TRUE;
-        }
-        return FALSE;
-    }
+        return on_init_dialog();
+    case WM_NOTIFY:
+        return on_notify(wparam, lparam);
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wparam) == list()) CM(lparam);
         return TRUE;
     case WM_COMMAND:
-        switch (LOWORD(wparam)) {
-        case IDC_UL_CLOSE:
-            DestroyWindow(dialog);
-            return TRUE;
-        case IDC_UL_SHOW_ALL:
-            m_show_all = !m_show_all;
-            Refill();
-            if (m_visible.empty()) NoSelection();
-            return TRUE;
-        case IDC_UL_SHOW_HIDDEN:
-            on_show_hidden();
-            return TRUE;
-        case IDC_UL_INSTALL:
-            Install();
-            return TRUE;
-        default:
-            return FALSE;
-        }
+        return on_command(LOWORD(wparam));
     case WM_TIMER:
-        if (wparam == kClickGuardTimer) {
-            KillTimer(dialog, kClickGuardTimer);
-            EnableWindow(GetDlgItem(dialog, IDC_UL_CLOSE), TRUE);
-            EnableWindow(GetDlgItem(dialog, IDC_UL_INSTALL), TRUE);
-        }
+        on_timer(wparam);
         return TRUE;
     case WM_SIZE:
         m_layout.on_size(wparam, HIWORD(lparam));
@@ -531,21 +511,89 @@ INT_PTR AUULD::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         m_layout.on_get_min_max_info(*reinterpret_cast<MINMAXINFO*>(lparam));
         return TRUE;
     case WM_ACTIVATE:
-        if ((LOWORD(wparam) == WA_ACTIVE || LOWORD(wparam) == WA_CLICKACTIVE) && m_pending_check_time) {
-            cfg_last_check_time = m_pending_check_time;
-            m_pending_check_time = 0;
-        }
+        on_activate(LOWORD(wparam));
         return FALSE;
     case WM_CLOSE:
-        DestroyWindow(dialog);
+        DestroyWindow(handle());
         return TRUE;
     case WM_DESTROY:
-        if (g_open_dialog == dialog) g_open_dialog = nullptr;
-        KillTimer(dialog, kClickGuardTimer);
-        register_with_host(dialog, false);
-        m_registered = false;
+        on_destroy();
         return FALSE;
     default:
         return FALSE;
     }
+}
+
+INT_PTR AUULD::on_init_dialog() {
+    // Registered first, so that the host's message loop gives the dialog its keyboard
+    // handling from the start.
+    register_with_host(handle(), true);
+    m_registered = true;
+    Init();
+    // Only a dialog the user asked for lets the dialog manager set the focus.
+    return m_interactive;
+}
+
+INT_PTR AUULD::on_notify(WPARAM wparam, LPARAM lparam) {
+    HWND dialog = handle();
+    auto* header = reinterpret_cast<NMHDR*>(lparam);
+    if (header->idFrom == IDC_UL_LIST) return dialog_result(dialog, ULNot(header));
+    if (header->idFrom == IDC_UL_DETAILS)
+        return dialog_result(dialog, SendMessageW(header->hwndFrom, AURichView::reflected_notify, wparam, lparam));
+    if (header->idFrom == IDC_UL_SPLITTER && header->code == AUSplitter::splitter_moved) {
+        m_layout.on_splitter_moved(reinterpret_cast<splitter_notification*>(header)->top);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR AUULD::on_command(UINT id) {
+    switch (id) {
+    case IDC_UL_CLOSE:
+        DestroyWindow(handle());
+        return TRUE;
+    case IDC_UL_SHOW_ALL:
+        on_show_all();
+        return TRUE;
+    case IDC_UL_SHOW_HIDDEN:
+        on_show_hidden();
+        return TRUE;
+    case IDC_UL_INSTALL:
+        Install();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void AUULD::on_show_all() {
+    m_show_all = !m_show_all;
+    Refill();
+    if (m_visible.empty()) NoSelection();
+}
+
+// The click guard is over: both buttons may be pressed.
+void AUULD::on_timer(UINT_PTR timer) {
+    if (timer != kClickGuardTimer) return;
+    HWND dialog = handle();
+    KillTimer(dialog, kClickGuardTimer);
+    EnableWindow(GetDlgItem(dialog, IDC_UL_CLOSE), TRUE);
+    EnableWindow(GetDlgItem(dialog, IDC_UL_INSTALL), TRUE);
+}
+
+// A check whose dialog opened in the background counts as done once the user has
+// seen the dialog.
+void AUULD::on_activate(WORD how) {
+    if ((how == WA_ACTIVE || how == WA_CLICKACTIVE) && m_pending_check_time) {
+        cfg_last_check_time = m_pending_check_time;
+        m_pending_check_time = 0;
+    }
+}
+
+void AUULD::on_destroy() {
+    HWND dialog = handle();
+    if (g_open_dialog == dialog) g_open_dialog = nullptr;
+    KillTimer(dialog, kClickGuardTimer);
+    register_with_host(dialog, false);
+    m_registered = false;
 }

@@ -2,6 +2,12 @@
 // the list of updates (or of all components), each one's details and release notes,
 // choosing what to install, hiding updates, and the install hand-off. Modeless,
 // top-level, at most one per process. Main thread only.
+//
+// Ownership: the dialog object owns itself. Open creates it with new and hands out
+// only the window; the object deletes itself after its window's last message
+// (on_window_gone), however the window goes (Close, the close box, the install
+// hand-off, or the host destroying it). Nobody else deletes it, and nobody keeps a
+// pointer to it: Window() answers the handle of the open one.
 #pragma once
 
 #include <windows.h>
@@ -32,11 +38,21 @@ public:
     static HWND Window();
 
 private:
+    // Only Open creates the object and only the object deletes itself.
     AUULD(const JSONValuePtr& updates, bool show_all, bool manual, bool record_check_time);
     ~AUULD() override;
 
     INT_PTR on_message(UINT message, WPARAM wparam, LPARAM lparam) override;
+    // The window is gone: deletes this object.
     void on_window_gone() override;
+
+    // Message handlers; each answers as the dialog procedure must for its message.
+    INT_PTR on_init_dialog();
+    INT_PTR on_notify(WPARAM wparam, LPARAM lparam);
+    INT_PTR on_command(UINT id);
+    void on_timer(UINT_PTR timer);
+    void on_activate(WORD how);
+    void on_destroy();
 
     void Init();
     void FillList(bool first);
@@ -54,6 +70,7 @@ private:
     void update_install_button();
     void show_hidden_bar(bool show);
     void on_header_click(int column);
+    void on_show_all();
     void on_show_hidden();
     void hide_or_unhide(int row);
 

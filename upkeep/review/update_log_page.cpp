@@ -1,6 +1,7 @@
 #include "update_log_page.h"
 
 #include "protocol/update_protocol.h"
+#include "upkeep/review/link_policy.h"
 
 namespace member = update_protocol::entry;
 using update_protocol::state_ignored;
@@ -45,10 +46,15 @@ const char* const kHead[] = {
     "<ul class=\"h2l\">",
 };
 
-// A string member, or `fallback` when the entry has none; escaped for the page.
-std::string field(const JSONValue& entry, const char* name, const char* fallback) {
+// A string member, or `fallback` when the entry has none.
+std::string raw_field(const JSONValue& entry, const char* name, const char* fallback) {
     JSONValuePtr value = entry.objectMember(name, true);
-    return html_escape(value ? value->getString() : std::string(fallback));
+    return value ? value->getString() : std::string(fallback);
+}
+
+// The same, escaped for the page.
+std::string field(const JSONValue& entry, const char* name, const char* fallback) {
+    return html_escape(raw_field(entry, name, fallback));
 }
 
 bool is_chosen(const JSONValue& entry, int64_t state, const std::vector<bool>& skip, size_t index) {
@@ -78,7 +84,7 @@ std::string html_escape(std::string_view text) {
 }
 
 std::string build_update_log_page(const JSONValue& updates, const std::vector<bool>& skip,
-                                  const std::string& generated_at) {
+                                  const std::string& generated_at, std::vector<refused_download_link>* refused) {
     std::string page;
     for (const char* text : kHead) line(page, text);
     const size_t count = updates.arraySize();
@@ -86,8 +92,15 @@ std::string build_update_log_page(const JSONValue& updates, const std::vector<bo
     for (size_t i = 0; i < count; ++i) {
         JSONValuePtr e = updates.arrayItem(i);
         if (!is_chosen(*e, e->objectMember(member::kState)->getInteger(), skip, i)) continue;
-        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\"><a href=\"" + field(*e, member::kLink, "") + "\">" +
-                       field(*e, member::kName, "") + "</a> <span>(" + field(*e, member::kCurrentVersion, "old version") + " to " +
+        const std::string link = raw_field(*e, member::kLink, "");
+        std::string name = field(*e, member::kName, "");
+        if (link.empty() || is_openable_link(link, mailto_links::refused)) {
+            name = "<a href=\"" + html_escape(link) + "\">" + name + "</a>";
+        } else if (refused) {
+            refused->push_back({raw_field(*e, member::kFileName, ""), link});
+        }
+        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + name + " <span>(" +
+                       field(*e, member::kCurrentVersion, "old version") + " to " +
                        field(*e, member::kVersion, "new version") + ")</span></li>");
     }
     for (const char* text : {"</ul>", "", "<h3>The following components are up to date:</h3>", "<ul class=\"h3l\">"})

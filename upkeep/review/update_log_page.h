@@ -11,8 +11,19 @@
 // Replaces '"', '&', '<' and '>' by their entities; every other byte is copied.
 std::string html_escape(std::string_view text);
 
+// A chosen entry whose download link the page does not link (is_openable_link
+// refused it): its name is written as plain text.
+struct refused_download_link {
+    std::string file_name;
+    std::string link;
+};
+
 // The page for the answer's update entries: the chosen ones (state 2 and skip flag
 // clear) as links, then those up to date, then all others. `generated_at` is the
-// local time "YYYY-MM-DD hh:mm" of the footer. Lines end with a line feed.
+// local time "YYYY-MM-DD hh:mm" of the footer. Lines end with a line feed. Only http
+// and https download links become links; the others are listed in `refused` (when
+// given), in the page's order. An entry without a link keeps its empty anchor, which
+// leads nowhere.
 std::string build_update_log_page(const JSONValue& updates, const std::vector<bool>& skip,
-                                  const std::string& generated_at);
+                                  const std::string& generated_at,
+                                  std::vector<refused_download_link>* refused = nullptr);

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "frame/handles_win.h"
+#include "frame/window_subclass_win.h"
+
 // Options, set by the owner before attaching.
 enum : unsigned {
     LL_NOUNDERLINE = 0x01,     // the link font is not underlined
@@ -35,19 +38,21 @@ link_markup split_link_markup(std::wstring_view text);
 // such a colour. Each field keeps its lowest 8 bits.
 long parse_link_colour(std::wstring_view text);
 
-class AULinkLabel {
+class AULinkLabel : private window_subclass {
 public:
     AULinkLabel() = default;
-    ~AULinkLabel();
+    ~AULinkLabel() override;
     AULinkLabel(const AULinkLabel&) = delete;
     AULinkLabel& operator=(const AULinkLabel&) = delete;
 
     void set_options(unsigned options) { m_options = options; }
 
     // Makes `control` the label. False (and the control left as it was) when the
-    // label cannot take it over; the owner then keeps a plain static control.
+    // label cannot take it over: no such window, a window of another thread, or a
+    // label that already has its control. The owner then keeps a plain static control.
+    // The binding ends when the control is destroyed or the label goes.
     bool attach(HWND control);
-    HWND window() const { return m_window; }
+    using window_subclass::window;
 
     // Both answer false when the text cannot be stored. An empty text means none.
     bool set_label_text(std::wstring_view text);
@@ -62,13 +67,21 @@ private:
         state_paint_as_link = 0x01,
         state_visited = 0x02,
         state_hovering = 0x04,
-        state_owns_link_font = 0x08,
     };
 
-    static LRESULT CALLBACK subclass_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
-                                          DWORD_PTR data);
-    LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
-    void detach();
+    LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam) override;
+    // Message handlers; each does what on_message's table says for its message.
+    void relay_to_tooltip(UINT message, WPARAM wparam, LPARAM lparam);
+    void on_mouse_move(POINT point);
+    void on_mouse_leave();
+    bool on_set_cursor();  // true when the hand stays
+    void on_left_button_down(POINT point);
+    void on_left_button_up(POINT point);
+    void on_key_char(WPARAM character);
+    LRESULT on_get_dlg_code(const MSG* key) const;
+    void on_paint(HDC given);
+    void on_size();
+    void on_set_font(HFONT font, bool redraw);
 
     void run_attach_steps();
     void read_registry_colours();
@@ -86,20 +99,21 @@ private:
     bool point_in_link(POINT point) const { return PtInRect(&m_link_rect, point) != FALSE; }
 
     void paint(HDC dc);
+    void paint_tagged(HDC dc, const RECT& client, COLORREF link_colour, HFONT link_font);
+    void draw_focus_rect(HDC dc) const;
     void repaint_now(const RECT* area);
     void activate();
     void set_hovering(bool hovering);
 
-    HWND m_window = nullptr;
     std::wstring m_label;
     std::wstring m_target;
-    HCURSOR m_hand = nullptr;
-    HFONT m_link_font = nullptr;
-    HFONT m_normal_font = nullptr;
+    HCURSOR m_hand = nullptr;       // a shared system cursor, never destroyed
+    font_t m_link_font;             // made by the label from the normal font
+    HFONT m_normal_font = nullptr;  // the parent's or the one set with WM_SETFONT; not the label's
     COLORREF m_link_colour = RGB(0, 0, 255);
     COLORREF m_visited_colour = RGB(128, 0, 128);
     RECT m_link_rect{};
-    HWND m_tooltip = nullptr;
+    window_t m_tooltip;
     unsigned m_options = 0;
     unsigned m_state = state_paint_as_link;
 };

@@ -7,6 +7,8 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
+
 #include "frame/utf16_win.h"
 #include "update_dialog_harness.h"
 #include "upkeep/review/update_list_dialog_ids.h"
@@ -68,6 +70,15 @@ std::string catalogue() {
     return json + "]}";
 }
 
+// Selects the row of `component`; its details fill the pane.
+void select_component(HWND dialog, HWND list, const char* component) {
+    auto rows = list_rows(list);
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+        if (rows[static_cast<size_t>(row)][0] == component)
+            ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_EQ(component, window_text(GetDlgItem(dialog, 1006)));
+}
+
 class ReleaseNotesView : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server = new update_server_process(catalogue()); }
@@ -82,13 +93,7 @@ protected:
         list = GetDlgItem(dialog, IDC_UL_LIST);
         view = GetDlgItem(dialog, 1011);
     }
-    void select(const char* component) {
-        auto rows = list_rows(list);
-        for (int row = 0; row < static_cast<int>(rows.size()); ++row)
-            if (rows[static_cast<size_t>(row)][0] == component)
-                ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        ASSERT_EQ(component, window_text(GetDlgItem(dialog, 1006)));
-    }
+    void select(const char* component) { select_component(dialog, list, component); }
 
     static update_server_process* server;
     std::unique_ptr<dialog_host> h;
@@ -166,4 +171,137 @@ TEST_F(ReleaseNotesView, KeysOnlyScroll) {
     for (WPARAM key : {WPARAM('A'), WPARAM(VK_DELETE), WPARAM(VK_BACK), WPARAM(VK_RIGHT)}) press(key);
     EXPECT_EQ(text, rich_text(view));
     EXPECT_EQ(std::make_pair(0L, 0L), selection());
+}
+
+// ---- Links handed to the shell ----
+
+namespace {
+
+// A release-notes link and whether a click may hand it to the shell: web pages and
+// mail addresses only. Each is written as <a href="...">linkN</a>.
+struct notes_link_case {
+    std::string href;
+    bool opens;
+};
+
+const notes_link_case kNotesLinks[] = {
+    {"http://updates.tendwell.test/notes", true},
+    {"HTTPS://updates.tendwell.test/Notes", true},
+    {"mailto:dev@tendwell.test", true},
+    {"file:///C:/windows/system32/calc.exe", false},
+    {"javascript:alert(1)", false},
+    {"data:text/html,hello", false},
+    {"vbscript:msgbox(1)", false},
+    {"\\\\host\\share\\setup.exe", false},
+    {"C:\\windows\\system32\\calc.exe", false},
+    {"setup.exe", false},
+    {" http://updates.tendwell.test/spaced", false},
+    {"http:updates.tendwell.test", false},
+};
+
+std::string link_text(size_t index) { return "link" + std::to_string(index); }
+
+std::string links_catalogue() {
+    std::string html;
+    for (size_t i = 0; i < std::size(kNotesLinks); ++i)
+        html += "<a href=\"" + kNotesLinks[i].href + "\">" + link_text(i) + "</a> ";
+    return std::string(R"({"components":[{"fileName":"vel_upkeep.dll","name":"Links","version":"9","details":")") +
+           json_text(html) +
+           R"("},{"fileName":"vel_porter.dll","name":"Other","version":"9","details":"no links"}]})";
+}
+
+std::string refused_line(const std::string& href) {
+    return "[Autoupdate] A release notes link is shown as plain text, as only http, https and mailto links are "
+           "opened: \"" +
+           href + "\"";
+}
+
+size_t count_lines(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+bool rich_is_underlined(HWND view, long from, long to) {
+    CHARRANGE range{from, to};
+    SendMessageW(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    SendMessageW(view, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return (format.dwMask & CFM_UNDERLINE) && (format.dwEffects & CFE_UNDERLINE);
+}
+
+class ReleaseNotesLinks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new update_server_process(links_catalogue()); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        h = std::make_unique<dialog_host>(*server, stored_settings{});
+        dialog = h->check_and_wait_for_dialog();
+        ASSERT_TRUE(dialog);
+        list = GetDlgItem(dialog, IDC_UL_LIST);
+        view = GetDlgItem(dialog, 1011);
+    }
+    // Where link i's text is in the view, in the control's characters.
+    CHARRANGE range_of(size_t index) {
+        const std::wstring text = utf8_to_wide(rich_text(view));
+        const std::wstring wanted = utf8_to_wide(link_text(index) + " ");
+        const size_t at = text.find(wanted);
+        EXPECT_NE(std::wstring::npos, at) << link_text(index);
+        return CHARRANGE{static_cast<LONG>(at), static_cast<LONG>(at + wanted.size() - 1)};
+    }
+    size_t shell_calls_with(const std::string& href) {
+        return count_lines(h->get().console().lines(), "[shell] (default) | " + href + " |  | 10");
+    }
+
+    static update_server_process* server;
+    std::unique_ptr<dialog_host> h;
+    HWND dialog = nullptr, list = nullptr, view = nullptr;
+};
+
+update_server_process* ReleaseNotesLinks::server = nullptr;
+
+}  // namespace
+
+// Safe links are marked, underlined and open with a click; the others stay plain
+// text, open with nothing, and are named once on the console.
+TEST_F(ReleaseNotesLinks, OnlyWebAndMailLinksAreMarkedAndOpen) {
+    select_component(dialog, list, "Links");
+    std::vector<std::string> marked;
+    for (size_t i = 0; i < std::size(kNotesLinks); ++i)
+        if (kNotesLinks[i].opens) marked.push_back(link_text(i));
+    EXPECT_EQ(marked, rich_link_texts(view));
+
+    for (size_t i = 0; i < std::size(kNotesLinks); ++i) {
+        const notes_link_case& c = kNotesLinks[i];
+        SCOPED_TRACE(c.href);
+        const CHARRANGE range = range_of(i);
+        EXPECT_EQ(c.opens, rich_is_link(view, range.cpMin, range.cpMax));
+        EXPECT_EQ(c.opens, rich_is_underlined(view, range.cpMin, range.cpMax));
+
+        // A click on the text, as the user makes it.
+        POINTL at{};
+        SendMessageW(view, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), range.cpMin + 2);
+        SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x + 1, at.y + 3));
+        SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 1, at.y + 3));
+        EXPECT_EQ(c.opens ? 1u : 0u, shell_calls_with(c.href));
+
+        // A click the control reports on the link's text (as the dialog reflects it)
+        // opens no more than the mark allows.
+        ENLINK link{};
+        link.nmhdr = NMHDR{view, 1011, static_cast<UINT>(EN_LINK)};
+        link.msg = WM_LBUTTONDOWN;
+        link.chrg = range;
+        SendMessageW(view, WM_NOTIFY + 0x2000, 1011, reinterpret_cast<LPARAM>(&link));
+        EXPECT_EQ(c.opens ? 2u : 0u, shell_calls_with(c.href));
+    }
+
+    // Shown again after another component's notes: still one line per refused link.
+    select_component(dialog, list, "Other");
+    select_component(dialog, list, "Links");
+    EXPECT_EQ(marked, rich_link_texts(view));
+    const std::vector<std::string> lines = h->get().console().lines();
+    for (const notes_link_case& c : kNotesLinks)
+        EXPECT_EQ(c.opens ? 0u : 1u, count_lines(lines, refused_line(c.href))) << c.href;
 }
