@@ -1,9 +1,9 @@
 // The component's entry point and the client object the host drives.
 #include "api/component_client_win.h"
 
+#include <atomic>
 #include "api/service_factory.h"
 #include "cfg_var.h"
-#include <atomic>
 
 #include "component_win.h"
 #include "service_factory.h"

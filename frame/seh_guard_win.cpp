@@ -19,8 +19,8 @@ void raise_escaped_cpp_exception(const char* message) {
 
 extern "C" void seh_guard_resume();
 
-extern "C" EXCEPTION_DISPOSITION seh_guard_handler(EXCEPTION_RECORD* record, void* establisher_frame,
-                                                   CONTEXT* context, DISPATCHER_CONTEXT* dispatcher) {
+extern "C" EXCEPTION_DISPOSITION seh_guard_handler(EXCEPTION_RECORD* record, void* establisher_frame, CONTEXT* context,
+                                                   DISPATCHER_CONTEXT* dispatcher) {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
     if (is_gcc_unwinder_code(record->ExceptionCode)) return ExceptionContinueSearch;
     // The guard frame keeps the filter at [frame + 32], above the callee's home area.

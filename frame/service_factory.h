@@ -34,7 +34,8 @@ public:
 // own class_guid when no interfaces are named).
 template <class Impl, class... Ifaces>
 class service_factory_single_t final : public service_factory_base {
-    using primary = std::conditional_t<sizeof...(Ifaces) == 0, Impl, std::tuple_element_t<0, std::tuple<Ifaces..., void>>>;
+    using primary =
+        std::conditional_t<sizeof...(Ifaces) == 0, Impl, std::tuple_element_t<0, std::tuple<Ifaces..., void>>>;
 
 public:
     template <class... Args>

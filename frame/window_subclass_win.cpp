@@ -10,8 +10,8 @@ UINT_PTR window_subclass::subclass_id() const { return reinterpret_cast<UINT_PTR
 
 bool window_subclass::attach(HWND window) {
     detach();
-    if (!window || !SetWindowSubclass(window, &window_subclass::subclass_proc, subclass_id(),
-                                      reinterpret_cast<DWORD_PTR>(this)))
+    if (!window ||
+        !SetWindowSubclass(window, &window_subclass::subclass_proc, subclass_id(), reinterpret_cast<DWORD_PTR>(this)))
         return false;
     m_window = window;
     return true;

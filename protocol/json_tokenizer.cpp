@@ -10,6 +10,8 @@
 namespace {
 
 // What the tokenizer is in the middle of.
+// The enumerators stay grouped by the token they read.
+// clang-format off
 enum State : uint8_t {
     Start,          // before the root
     AfterValue,     // a value (or the root) is complete
@@ -53,6 +55,7 @@ enum Action : uint8_t {
     EndNumber,  // space or white after a number
     EndTrue, EndFalse, EndNull,
 };
+// clang-format on
 
 struct Transition {
     uint8_t next;
@@ -251,8 +254,8 @@ char unescaped(unsigned char byte) {
 // An optional "-" and decimal digits, saturated at the 64-bit limits.
 int64_t integerFromDigits(const char* text, size_t length) {
     const bool negative = length && text[0] == '-';
-    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                    : uint64_t(std::numeric_limits<int64_t>::max());
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
     uint64_t magnitude = 0;
     for (size_t i = negative ? 1 : 0; i < length; ++i) {
         const uint64_t digit = static_cast<uint64_t>(text[i] - '0');

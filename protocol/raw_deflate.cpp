@@ -26,7 +26,8 @@ private:
 class inflater {
 public:
     inflater() {
-        if (inflateInit2(&m_stream, kRawDeflateWindowBits) != Z_OK) throw vellora_io::exception_io("Decompressor failure.");
+        if (inflateInit2(&m_stream, kRawDeflateWindowBits) != Z_OK)
+            throw vellora_io::exception_io("Decompressor failure.");
     }
     ~inflater() { inflateEnd(&m_stream); }
     z_stream* get() { return &m_stream; }

@@ -49,7 +49,8 @@ public:
     z_stream& stream() {
         if (!m_ready) {
             m_stream = z_stream{};
-            if (inflateInit2(&m_stream, kRawDeflateWindowBits) != Z_OK) throw std::runtime_error("inflate set-up failed");
+            if (inflateInit2(&m_stream, kRawDeflateWindowBits) != Z_OK)
+                throw std::runtime_error("inflate set-up failed");
             m_ready = true;
         } else if (inflateReset(&m_stream) != Z_OK) {
             throw std::runtime_error("inflate reset failed");

@@ -16,10 +16,10 @@
 struct sqlite3;
 
 struct catalogue_entry {
-    std::string file_name;  // as the operator wrote it
-    std::string name;       // component name; empty: answer with the client's name
-    std::optional<std::string> version;        // newest version; absent only for ignored components
-    std::optional<std::string> release_date;   // free text
+    std::string file_name;                    // as the operator wrote it
+    std::string name;                         // component name; empty: answer with the client's name
+    std::optional<std::string> version;       // newest version; absent only for ignored components
+    std::optional<std::string> release_date;  // free text
     std::optional<std::string> author;
     std::optional<std::string> release_notes;  // HTML
     std::optional<std::string> download_link;

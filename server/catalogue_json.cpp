@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "strict_json_text.h"
 #include "protocol/json_parser.h"
+#include "strict_json_text.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ struct optional_member {
 };
 
 const optional_member optional_members[] = {
-    {"version", &catalogue_entry::version},         {"versionDate", &catalogue_entry::release_date},
-    {"author", &catalogue_entry::author},           {"details", &catalogue_entry::release_notes},
-    {"link", &catalogue_entry::download_link},      {"ignoreReason", &catalogue_entry::ignore_reason},
+    {"version", &catalogue_entry::version},    {"versionDate", &catalogue_entry::release_date},
+    {"author", &catalogue_entry::author},      {"details", &catalogue_entry::release_notes},
+    {"link", &catalogue_entry::download_link}, {"ignoreReason", &catalogue_entry::ignore_reason},
 };
 
 bool is_known_member(const std::string& name) {

@@ -34,12 +34,18 @@ int parse_port(const std::string& text) {
 void parse_serve(argument_reader& in, command_line& c) {
     while (!in.done()) {
         const std::string& option = in.next();
-        if (option == "--listen") c.listen_address = in.value_of(option);
-        else if (option == "--port") c.port = parse_port(in.value_of(option));
-        else if (option == "--db") c.db_path = in.value_of(option);
-        else if (option == "--key") c.key_path = in.value_of(option);
-        else if (option == "--public-url") c.public_url = in.value_of(option);
-        else if (option == "--message") c.message = in.value_of(option);
+        if (option == "--listen")
+            c.listen_address = in.value_of(option);
+        else if (option == "--port")
+            c.port = parse_port(in.value_of(option));
+        else if (option == "--db")
+            c.db_path = in.value_of(option);
+        else if (option == "--key")
+            c.key_path = in.value_of(option);
+        else if (option == "--public-url")
+            c.public_url = in.value_of(option);
+        else if (option == "--message")
+            c.message = in.value_of(option);
         else if (option == "--test-fault") {
             const std::string& name = in.value_of(option);
             std::optional<test_fault> fault = parse_test_fault(name);
@@ -57,24 +63,33 @@ void parse_serve(argument_reader& in, command_line& c) {
 void parse_keygen(argument_reader& in, command_line& c) {
     while (!in.done()) {
         const std::string& option = in.next();
-        if (option == "--out") c.key_folder = in.value_of(option);
-        else if (option == "--prefix") c.key_prefix = in.value_of(option);
-        else throw std::invalid_argument("unknown option " + option + " for keygen");
+        if (option == "--out")
+            c.key_folder = in.value_of(option);
+        else if (option == "--prefix")
+            c.key_prefix = in.value_of(option);
+        else
+            throw std::invalid_argument("unknown option " + option + " for keygen");
     }
 }
 
 void parse_catalogue(argument_reader& in, command_line& c) {
     if (in.done()) throw std::invalid_argument("catalogue needs import or export");
     const std::string& verb = in.next();
-    if (verb == "import") c.what = command_line::action::catalogue_import;
-    else if (verb == "export") c.what = command_line::action::catalogue_export;
-    else throw std::invalid_argument("catalogue needs import or export, not " + verb);
+    if (verb == "import")
+        c.what = command_line::action::catalogue_import;
+    else if (verb == "export")
+        c.what = command_line::action::catalogue_export;
+    else
+        throw std::invalid_argument("catalogue needs import or export, not " + verb);
     const char* file_option = c.what == command_line::action::catalogue_import ? "--from" : "--to";
     while (!in.done()) {
         const std::string& option = in.next();
-        if (option == "--db") c.db_path = in.value_of(option);
-        else if (option == file_option) c.json_path = in.value_of(option);
-        else throw std::invalid_argument("unknown option " + option + " for catalogue " + verb);
+        if (option == "--db")
+            c.db_path = in.value_of(option);
+        else if (option == file_option)
+            c.json_path = in.value_of(option);
+        else
+            throw std::invalid_argument("unknown option " + option + " for catalogue " + verb);
     }
     if (c.db_path.empty()) throw std::invalid_argument("catalogue " + verb + " needs --db");
 }

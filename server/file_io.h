@@ -1,8 +1,8 @@
 // Whole-file reads and writes for the commands.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 bool file_exists(const std::string& path);
 

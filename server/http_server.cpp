@@ -7,8 +7,8 @@
 
 #include "access_log.h"
 #include "ascii_text.h"
-#include "server_limits.h"
 #include "request_refusal.h"
+#include "server_limits.h"
 
 namespace {
 
@@ -64,12 +64,10 @@ httplib::Server::HandlerResponse check_before_body(const httplib::Request& req, 
 // The reason for the log when the HTTP layer refused a request itself.
 std::string http_layer_reason(int status) {
     switch (status) {
-        case http_status::not_found:
-            return "no such path";
-        case http_status::payload_too_large:
-            return "the body is larger than " + std::to_string(server_limits::max_request_body_bytes) + " bytes";
-        default:
-            return "malformed HTTP request";
+    case http_status::not_found: return "no such path";
+    case http_status::payload_too_large:
+        return "the body is larger than " + std::to_string(server_limits::max_request_body_bytes) + " bytes";
+    default: return "malformed HTTP request";
     }
 }
 
@@ -136,7 +134,8 @@ void update_http_server::install_handlers() {
         if (fields != 1)
             return refuse(res, http_status::bad_request,
                           fields == 0 ? "the body has no field \"d\"" : "the body has more than one field \"d\"");
-        send(res, answer_update_field(req.files.find(update_protocol::kRequestField)->second.content, *catalogue(), m_signer, m_settings));
+        send(res, answer_update_field(req.files.find(update_protocol::kRequestField)->second.content, *catalogue(),
+                                      m_signer, m_settings));
     });
     auto method_not_allowed = [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Allow", "POST");

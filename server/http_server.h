@@ -10,8 +10,8 @@
 
 #include "answer_signer.h"
 #include "catalogue.h"
-#include "update_exchange.h"
 #include "protocol/update_protocol.h"
+#include "update_exchange.h"
 
 namespace httplib {
 class Server;

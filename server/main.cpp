@@ -33,8 +33,10 @@ int run_catalogue_import(const command_line& options) {
 
 int run_catalogue_export(const command_line& options) {
     std::string text = catalogue_to_json(catalogue_db(options.db_path).read_all());
-    if (options.json_path == "-") std::cout << text;
-    else replace_file(options.json_path, text);
+    if (options.json_path == "-")
+        std::cout << text;
+    else
+        replace_file(options.json_path, text);
     return 0;
 }
 
@@ -50,17 +52,11 @@ int main(int argc, char** argv) {
     }
     try {
         switch (options.what) {
-            case command_line::action::help:
-                std::cout << usage_text();
-                return 0;
-            case command_line::action::serve:
-                return run_serve_command(options);
-            case command_line::action::keygen:
-                return run_keygen(options);
-            case command_line::action::catalogue_import:
-                return run_catalogue_import(options);
-            case command_line::action::catalogue_export:
-                return run_catalogue_export(options);
+        case command_line::action::help: std::cout << usage_text(); return 0;
+        case command_line::action::serve: return run_serve_command(options);
+        case command_line::action::keygen: return run_keygen(options);
+        case command_line::action::catalogue_import: return run_catalogue_import(options);
+        case command_line::action::catalogue_export: return run_catalogue_export(options);
         }
     } catch (const std::exception& e) {
         std::cerr << "update-server: " << e.what() << "\n";

@@ -55,8 +55,8 @@ evp_pkey_ptr generate_update_key() {
 
 std::string private_key_pem(const EVP_PKEY& key) {
     bio_ptr bio(BIO_new(BIO_s_mem()));
-    if (!bio || !PEM_write_bio_PrivateKey(bio.get(), const_cast<EVP_PKEY*>(&key), nullptr, nullptr, 0, nullptr,
-                                          nullptr))
+    if (!bio ||
+        !PEM_write_bio_PrivateKey(bio.get(), const_cast<EVP_PKEY*>(&key), nullptr, nullptr, 0, nullptr, nullptr))
         throw std::runtime_error("cannot write the private key");
     return bio_text(bio.get());
 }

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "catalogue.h"
-#include "update_request.h"
 #include "protocol/json_value.h"
 #include "protocol/update_protocol.h"
+#include "update_request.h"
 
 using update_protocol::entry_state;
 

@@ -1,9 +1,9 @@
 #include "update_exchange.h"
 
-#include "server_limits.h"
 #include "protocol/raw_deflate.h"
 #include "protocol/update_protocol.h"
 #include "request_refusal.h"
+#include "server_limits.h"
 #include "strict_json_text.h"
 
 namespace {
@@ -23,64 +23,50 @@ constexpr size_t padding_bytes = 64 * 1024;
 std::string inflate_field(std::string_view field) {
     std::string text;
     switch (raw_inflate_limited(field, server_limits::max_inflated_bytes, text)) {
-        case inflate_status::ok:
-            return text;
-        case inflate_status::too_large:
-            throw request_refusal(http_status::payload_too_large,
-                                  "the request inflates to more than " +
-                                      std::to_string(server_limits::max_inflated_bytes) + " bytes");
-        case inflate_status::malformed:
-            break;
+    case inflate_status::ok: return text;
+    case inflate_status::too_large:
+        throw request_refusal(
+            http_status::payload_too_large,
+            "the request inflates to more than " + std::to_string(server_limits::max_inflated_bytes) + " bytes");
+    case inflate_status::malformed: break;
     }
     throw request_refusal(http_status::bad_request, std::string("the field \"") + protocol::kRequestField +
-                                                         "\" is not one complete raw deflate stream");
+                                                        "\" is not one complete raw deflate stream");
 }
 
 // Faults that change the document before it is written.
 void apply_document_fault(test_fault fault, JSONValue& answer, const update_request& request) {
     switch (fault) {
-        case test_fault::key_without_url:
-            answer.objectSet(protocol::answer::kKey, JSONValue::newString(request.key));
-            break;
-        case test_fault::version_0_9:
-            answer.objectSet(protocol::answer::kVersion, JSONValue::newString("0.9"));
-            break;
-        case test_fault::version_2_0:
-            answer.objectSet(protocol::answer::kVersion, JSONValue::newString("2.0"));
-            break;
-        case test_fault::entry_state_4: {
-            JSONValuePtr entry = JSONValue::newObject();
-            // One state past the last one the protocol knows.
-            entry->objectSet(protocol::entry::kState, JSONValue::newInteger(protocol::state_ignored + 1));
-            entry->objectSet(protocol::entry::kFileName, JSONValue::newString("test_fault.dll"));
-            entry->objectSet(protocol::entry::kName, JSONValue::newString("Test fault"));
-            entry->objectSet(protocol::entry::kCurrentVersion, JSONValue::newString("1.0"));
-            entry->objectSet(protocol::entry::kVersion, JSONValue::newString("1.1"));
-            answer.objectMember(protocol::answer::kUpdates)->arrayAppend(entry);
-            break;
-        }
-        case test_fault::inflate_padding:
-            answer.objectSet(padding_member, JSONValue::newString(std::string(padding_bytes, 'x')));
-            break;
-        default:
-            break;
+    case test_fault::key_without_url:
+        answer.objectSet(protocol::answer::kKey, JSONValue::newString(request.key));
+        break;
+    case test_fault::version_0_9: answer.objectSet(protocol::answer::kVersion, JSONValue::newString("0.9")); break;
+    case test_fault::version_2_0: answer.objectSet(protocol::answer::kVersion, JSONValue::newString("2.0")); break;
+    case test_fault::entry_state_4: {
+        JSONValuePtr entry = JSONValue::newObject();
+        // One state past the last one the protocol knows.
+        entry->objectSet(protocol::entry::kState, JSONValue::newInteger(protocol::state_ignored + 1));
+        entry->objectSet(protocol::entry::kFileName, JSONValue::newString("test_fault.dll"));
+        entry->objectSet(protocol::entry::kName, JSONValue::newString("Test fault"));
+        entry->objectSet(protocol::entry::kCurrentVersion, JSONValue::newString("1.0"));
+        entry->objectSet(protocol::entry::kVersion, JSONValue::newString("1.1"));
+        answer.objectMember(protocol::answer::kUpdates)->arrayAppend(entry);
+        break;
+    }
+    case test_fault::inflate_padding:
+        answer.objectSet(padding_member, JSONValue::newString(std::string(padding_bytes, 'x')));
+        break;
+    default: break;
     }
 }
 
 // Faults that change what is sent after signing.
 void apply_transport_fault(test_fault fault, exchange_result& result) {
     switch (fault) {
-        case test_fault::altered_body:
-            result.body[result.body.size() / 2] ^= 0x01;
-            break;
-        case test_fault::no_signature:
-            result.signature.reset();
-            break;
-        case test_fault::short_signature:
-            result.signature = result.signature->substr(0, 3);
-            break;
-        default:
-            break;
+    case test_fault::altered_body: result.body[result.body.size() / 2] ^= 0x01; break;
+    case test_fault::no_signature: result.signature.reset(); break;
+    case test_fault::short_signature: result.signature = result.signature->substr(0, 3); break;
+    default: break;
     }
 }
 

@@ -1,10 +1,10 @@
 #include "update_request.h"
 
-#include "server_limits.h"
-#include "request_refusal.h"
 #include "protocol/ascii_digits.h"
 #include "protocol/json_parser.h"
 #include "protocol/update_protocol.h"
+#include "request_refusal.h"
+#include "server_limits.h"
 
 namespace member = update_protocol::request;
 
@@ -53,8 +53,8 @@ std::vector<installed_component> read_components(const JSONValue& root) {
         JSONValuePtr triple = list->arrayItem(i);
         if (triple->kind() != JSONValue::Array || triple->arraySize() != 3)
             refuse("component " + std::to_string(i + 1) + " is not an array of three strings");
-        components.push_back({component_text(*triple, 0, i), component_text(*triple, 1, i),
-                              component_text(*triple, 2, i)});
+        components.push_back(
+            {component_text(*triple, 0, i), component_text(*triple, 1, i), component_text(*triple, 2, i)});
     }
     return components;
 }
@@ -63,7 +63,7 @@ int64_t read_trigger(const JSONValue& root) {
     JSONValuePtr trigger = root.objectMember(member::kTrigger, true);
     if (!trigger) refuse("\"t\" is missing");
     if (trigger->kind() != JSONValue::Integer || (trigger->getInteger() != update_protocol::trigger_automatic &&
-                                                     trigger->getInteger() != update_protocol::trigger_manual))
+                                                  trigger->getInteger() != update_protocol::trigger_manual))
         refuse("\"t\" is not 1 or 2");
     return trigger->getInteger();
 }

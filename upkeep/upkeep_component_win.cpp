@@ -3,8 +3,8 @@
 #include "frame/component_win.h"
 #include "frame/componentversion_impl.h"
 #include "frame/signal_handler_win.h"
-#include "upkeep/checking/update_manager_win.h"
 #include "protocol/update_protocol.h"
+#include "upkeep/checking/update_manager_win.h"
 
 // Before the host may unload the notifier, a running check's worker must be done.
 const component_profile g_component_profile = {component_client_version_upkeep, true,

@@ -57,8 +57,7 @@ public:
 class exception_win32 : public message_exception {
 public:
     explicit exception_win32(uint32_t code);
-    exception_win32(uint32_t code, std::string message)
-        : message_exception(std::move(message)), m_code(code) {}
+    exception_win32(uint32_t code, std::string message) : message_exception(std::move(message)), m_code(code) {}
     uint32_t get_code() const { return m_code; }
 
 private:

@@ -38,8 +38,7 @@ struct guid {
     bool is_null() const { return *this == guid{}; }
 
     friend bool operator==(const guid& a, const guid& b) {
-        return a.data1 == b.data1 && a.data2 == b.data2 && a.data3 == b.data3 &&
-               std::memcmp(a.data4, b.data4, 8) == 0;
+        return a.data1 == b.data1 && a.data2 == b.data2 && a.data3 == b.data3 && std::memcmp(a.data4, b.data4, 8) == 0;
     }
     friend bool operator!=(const guid& a, const guid& b) { return !(a == b); }
 

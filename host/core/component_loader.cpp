@@ -23,8 +23,8 @@ LONG WINAPI component_fault_filter(EXCEPTION_POINTERS* info) {
     if (r.ExceptionCode == kEscapedCppExceptionCode && r.NumberParameters >= 1) {
         t_fault = reinterpret_cast<const char*>(r.ExceptionInformation[0]);
     } else {
-        std::snprintf(text, sizeof text, "structured exception %08lX at %p", static_cast<unsigned long>(r.ExceptionCode),
-                      r.ExceptionAddress);
+        std::snprintf(text, sizeof text, "structured exception %08lX at %p",
+                      static_cast<unsigned long>(r.ExceptionCode), r.ExceptionAddress);
         t_fault = text;
     }
     return EXCEPTION_EXECUTE_HANDLER;
@@ -32,14 +32,13 @@ LONG WINAPI component_fault_filter(EXCEPTION_POINTERS* info) {
 
 std::string system_message(DWORD code) { return exception_win32(code).what(); }
 
-std::string file_name_of(const std::wstring& path) {
-    return wide_to_utf8(path.substr(path.find_last_of(L"\\/") + 1));
-}
+std::string file_name_of(const std::wstring& path) { return wide_to_utf8(path.substr(path.find_last_of(L"\\/") + 1)); }
 
 bool passes_file_check(service_factory_base* head, const std::string& path) {
     for (service_factory_base* f = head; f; f = f->get_next()) {
         if (f->get_class_guid() != component_file_check::class_guid) continue;
-        auto check = service_ptr_t<component_file_check>::adopt(static_cast<component_file_check*>(f->instance_create()));
+        auto check =
+            service_ptr_t<component_file_check>::adopt(static_cast<component_file_check*>(f->instance_create()));
         if (check && !check->is_file_name_valid(path.c_str())) return false;
     }
     return true;
@@ -128,9 +127,10 @@ void component_loader::start(loaded_component& component) {
         client->set_config(&reader, abort);
     } catch (const std::exception& e) {
         std::wstring copy = m_configuration.keep_damaged_copy(component.file_name);
-        m_console.print("Configuration of " + component.file_name + " is damaged (" + e.what() +
-                        "): settings read before the damage are kept, the others are defaults" +
-                        (copy.empty() ? std::string(".") : "; the damaged file is kept as " + wide_to_utf8(copy) + "."));
+        m_console.print(
+            "Configuration of " + component.file_name + " is damaged (" + e.what() +
+            "): settings read before the damage are kept, the others are defaults" +
+            (copy.empty() ? std::string(".") : "; the damaged file is kept as " + wide_to_utf8(copy) + "."));
     }
 
     client->services_init(true);

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "frame/api/exceptions.h"
-#include "frame/utf16_win.h"
 #include "frame/handles_win.h"
+#include "frame/utf16_win.h"
 
 config_store::config_store(std::wstring folder) : m_folder(std::move(folder)) {
     CreateDirectoryW(m_folder.c_str(), nullptr);
@@ -23,8 +23,7 @@ std::vector<uint8_t> config_store::load(const std::string& component_file_name) 
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFFF) return bytes;
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD got = 0;
-    if (!bytes.empty() && !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr))
-        got = 0;
+    if (!bytes.empty() && !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
     bytes.resize(got);
     return bytes;
 }

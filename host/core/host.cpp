@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
+#include "button_press.h"
 #include "frame/api/componentversion.h"
 #include "frame/api/initquit.h"
 #include "frame/utf16_win.h"
 #include "host/shared/shared_host.h"
-#include "button_press.h"
 #include "host_version.h"
 
 namespace {
@@ -223,7 +223,8 @@ void host::call_hooks(bool starting) {
         } catch (const std::exception& e) {
             m_console.print(std::string(starting ? "A start hook failed: " : "A stop hook failed: ") + e.what());
         } catch (...) {
-            m_console.print(starting ? "A start hook failed: Unknown exception" : "A stop hook failed: Unknown exception");
+            m_console.print(starting ? "A start hook failed: Unknown exception"
+                                     : "A stop hook failed: Unknown exception");
         }
     }
 }
@@ -274,7 +275,8 @@ void host::run_next_action() {
             if (!m_menu.display_of(action.text, text, flags))
                 m_console.print("Menu: " + action.text + " (hidden or missing)");
             else
-                m_console.print("Menu: " + text + ((flags & mainmenu_commands::flag_disabled) ? " [disabled]" : " [enabled]"));
+                m_console.print("Menu: " + text +
+                                ((flags & mainmenu_commands::flag_disabled) ? " [disabled]" : " [enabled]"));
             break;
         }
         case host_action::wait_console:
@@ -283,18 +285,14 @@ void host::run_next_action() {
             m_waiting = true;
             SetTimer(m_window->handle(), kConsoleWaitTimer, action.milliseconds, nullptr);
             return;
-        case host_action::wait_ms:
-            SetTimer(m_window->handle(), kWaitTimer, action.milliseconds, nullptr);
-            return;
+        case host_action::wait_ms: SetTimer(m_window->handle(), kWaitTimer, action.milliseconds, nullptr); return;
         case host_action::press_button:
             if (press_window_button(utf8_to_wide(action.text), utf8_to_wide(action.button)))
                 m_console.print("Pressed: " + action.text + " | " + action.button);
             else
                 m_console.print("No enabled button " + action.button + " in a window " + action.text);
             break;
-        case host_action::quit:
-            quit(m_exit_code);
-            return;
+        case host_action::quit: quit(m_exit_code); return;
         }
     }
 }

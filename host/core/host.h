@@ -16,10 +16,10 @@
 #include "host_api_impl.h"
 #include "host_console.h"
 #include "host_http.h"
-#include "local_filesystem.h"
 #include "host_menu.h"
 #include "host_options.h"
 #include "host_ui_services.h"
+#include "local_filesystem.h"
 #include "main_window.h"
 #include "service_registry.h"
 

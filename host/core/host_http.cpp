@@ -4,16 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <cstring>
-#include <functional>
 
+#include "frame/handles_win.h"
 #include "frame/service_impl.h"
 #include "frame/utf16_win.h"
-#include "frame/handles_win.h"
 
 namespace {
 
@@ -24,9 +24,10 @@ enum class transfer_step { resolving, connecting, sending, waiting, reading };
 // is none (Wine's winhttp has no table).
 std::string system_error_text(DWORD code) {
     wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
+                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                       GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
@@ -35,16 +36,14 @@ std::string system_error_text(DWORD code) {
 
 std::string timeout_text(transfer_step step, const http_timeouts& timeouts) {
     switch (step) {
-        case transfer_step::resolving:
-            return "the server's name was not resolved within " + http_timeout_text(timeouts.resolve_ms);
-        case transfer_step::connecting:
-            return "the server did not accept the connection within " + http_timeout_text(timeouts.connect_ms);
-        case transfer_step::sending:
-            return "the server did not take the request within " + http_timeout_text(timeouts.send_ms);
-        case transfer_step::waiting:
-            return "the server did not answer within " + http_timeout_text(timeouts.receive_ms);
-        case transfer_step::reading:
-            break;
+    case transfer_step::resolving:
+        return "the server's name was not resolved within " + http_timeout_text(timeouts.resolve_ms);
+    case transfer_step::connecting:
+        return "the server did not accept the connection within " + http_timeout_text(timeouts.connect_ms);
+    case transfer_step::sending:
+        return "the server did not take the request within " + http_timeout_text(timeouts.send_ms);
+    case transfer_step::waiting: return "the server did not answer within " + http_timeout_text(timeouts.receive_ms);
+    case transfer_step::reading: break;
     }
     return "the server sent nothing more within " + http_timeout_text(timeouts.receive_ms);
 }
@@ -53,64 +52,38 @@ std::string timeout_text(transfer_step step, const http_timeouts& timeouts) {
 // socket errors on unchanged), then the system's text, then the number.
 std::string transfer_error_text(DWORD code, transfer_step step, const http_timeouts& timeouts) {
     switch (code) {
-        case ERROR_WINHTTP_TIMEOUT:
-        case WSAETIMEDOUT:
-            return timeout_text(step, timeouts);
-        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-        case WSAHOST_NOT_FOUND:
-        case WSANO_DATA:
-            return "the server's name could not be resolved";
-        case WSATRY_AGAIN:
-            return "the server's name could not be resolved: the name service did not answer";
-        case ERROR_WINHTTP_CANNOT_CONNECT:
-            return "could not connect to the server";
-        case WSAECONNREFUSED:
-            return "the server refused the connection";
-        case WSAENETUNREACH:
-        case WSAEHOSTUNREACH:
-            return "the server's network cannot be reached";
-        case WSAENETDOWN:
-            return "the network is down";
-        case ERROR_WINHTTP_CONNECTION_ERROR:
-            return "the connection to the server was reset or closed";
-        case WSAECONNRESET:
-            return "the server reset the connection";
-        case WSAECONNABORTED:
-            return "the connection was aborted";
-        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-            return "the server's response is not valid HTTP";
-        case ERROR_WINHTTP_HEADER_COUNT_EXCEEDED:
-        case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
-            return "the server's response headers are too large";
-        case ERROR_WINHTTP_REDIRECT_FAILED:
-            return "a redirection could not be followed";
-        case ERROR_WINHTTP_INVALID_URL:
-            return "the address is not a valid URL";
-        case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-            return "the address is neither http nor https";
-        case ERROR_WINHTTP_OPERATION_CANCELLED:
-            return "the transfer was cancelled";
-        case ERROR_WINHTTP_SECURE_FAILURE:
-        case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-            return "the secure connection to the server failed";
-        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-            return "the server's certificate has expired or is not valid yet";
-        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-            return "the server's certificate is for another name";
-        case ERROR_WINHTTP_SECURE_INVALID_CA:
-            return "the server's certificate does not come from a trusted authority";
-        case ERROR_WINHTTP_SECURE_INVALID_CERT:
-            return "the server's certificate is invalid";
-        case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-            return "the server's certificate was revoked";
-        case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-            return "the server's certificate could not be checked for revocation";
-        case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-            return "the server's certificate is not meant for a server";
-        case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
-            return "the server asks for a client certificate";
-        default:
-            break;
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT: return timeout_text(step, timeouts);
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+    case WSAHOST_NOT_FOUND:
+    case WSANO_DATA: return "the server's name could not be resolved";
+    case WSATRY_AGAIN: return "the server's name could not be resolved: the name service did not answer";
+    case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect to the server";
+    case WSAECONNREFUSED: return "the server refused the connection";
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH: return "the server's network cannot be reached";
+    case WSAENETDOWN: return "the network is down";
+    case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection to the server was reset or closed";
+    case WSAECONNRESET: return "the server reset the connection";
+    case WSAECONNABORTED: return "the connection was aborted";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the server's response is not valid HTTP";
+    case ERROR_WINHTTP_HEADER_COUNT_EXCEEDED:
+    case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW: return "the server's response headers are too large";
+    case ERROR_WINHTTP_REDIRECT_FAILED: return "a redirection could not be followed";
+    case ERROR_WINHTTP_INVALID_URL: return "the address is not a valid URL";
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "the address is neither http nor https";
+    case ERROR_WINHTTP_OPERATION_CANCELLED: return "the transfer was cancelled";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return "the secure connection to the server failed";
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID: return "the server's certificate has expired or is not valid yet";
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID: return "the server's certificate is for another name";
+    case ERROR_WINHTTP_SECURE_INVALID_CA: return "the server's certificate does not come from a trusted authority";
+    case ERROR_WINHTTP_SECURE_INVALID_CERT: return "the server's certificate is invalid";
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED: return "the server's certificate was revoked";
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED: return "the server's certificate could not be checked for revocation";
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: return "the server's certificate is not meant for a server";
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED: return "the server asks for a client certificate";
+    default: break;
     }
     std::string text = system_error_text(code);
     return text.empty() ? "error " + std::to_string(code) : text;
@@ -198,17 +171,10 @@ private:
         auto* self = reinterpret_cast<transfer*>(context);
         if (!self) return;
         switch (status) {
-            case WINHTTP_CALLBACK_STATUS_NAME_RESOLVED:
-                self->advance(transfer_step::connecting);
-                break;
-            case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
-                self->advance(transfer_step::sending);
-                break;
-            case WINHTTP_CALLBACK_STATUS_REQUEST_SENT:
-                self->advance(transfer_step::waiting);
-                break;
-            default:
-                break;
+        case WINHTTP_CALLBACK_STATUS_NAME_RESOLVED: self->advance(transfer_step::connecting); break;
+        case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER: self->advance(transfer_step::sending); break;
+        case WINHTTP_CALLBACK_STATUS_REQUEST_SENT: self->advance(transfer_step::waiting); break;
+        default: break;
         }
     }
     // Steps only move forward.
@@ -242,7 +208,8 @@ public:
             auto piece = std::make_shared<std::vector<unsigned char>>(chunk);
             DWORD error = m_transfer->run_blocking(
                 [got, piece](HINTERNET request) {
-                    return WinHttpReadData(request, piece->data(), static_cast<DWORD>(piece->size()), got.get()) != FALSE;
+                    return WinHttpReadData(request, piece->data(), static_cast<DWORD>(piece->size()), got.get()) !=
+                           FALSE;
                 },
                 abort);
             // A connection that breaks off inside a body of known length says so with
@@ -399,7 +366,8 @@ service_ptr_t<vellora_io::readable_stream> http_request_impl::run(const char* ur
     if (!t->session) t->fail_last_error("Could not start an HTTP session");
     WinHttpSetTimeouts(t->session.get(), static_cast<int>(timeouts.resolve_ms), static_cast<int>(timeouts.connect_ms),
                        static_cast<int>(timeouts.send_ms), static_cast<int>(timeouts.receive_ms));
-    t->connection.reset(WinHttpConnect(t->session.get(), connect_host.c_str(), static_cast<INTERNET_PORT>(connect_port), 0));
+    t->connection.reset(
+        WinHttpConnect(t->session.get(), connect_host.c_str(), static_cast<INTERNET_PORT>(connect_port), 0));
     if (!t->connection) t->fail_last_error("Could not connect to " + wide_to_utf8(host));
     t->request.reset(WinHttpOpenRequest(t->connection.get(), utf8_to_wide(m_method).c_str(), path.c_str(), nullptr,
                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
@@ -436,8 +404,8 @@ service_ptr_t<vellora_io::readable_stream> http_request_impl::run(const char* ur
 
     HINTERNET request = t->request.get();
     DWORD status = 0, size = sizeof status;
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                             &status, &size, WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         t->fail_last_error(request_failed);
     if (status < 200 || status > 299) {
         wchar_t reason[128] = L"";

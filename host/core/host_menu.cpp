@@ -6,7 +6,8 @@
 
 void host_menu::build(HMENU bar, HMENU help_popup, service_registry& registry) {
     auto sets = registry.all_of<mainmenu_commands>();
-    std::stable_sort(sets.begin(), sets.end(), [](auto& a, auto& b) { return a->get_sort_priority() < b->get_sort_priority(); });
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](auto& a, auto& b) { return a->get_sort_priority() < b->get_sort_priority(); });
     HMENU components_popup = nullptr;
     bool help_separated = false;
     string_sink_std name;

@@ -90,7 +90,8 @@ bool parse_host_options(const std::vector<std::wstring>& args, host_options& out
             out.actions.push_back({host_action::list_components});
         } else if (a == L"--menu" || a == L"--menu-state") {
             if (!value(v)) return false;
-            out.actions.push_back({a == L"--menu" ? host_action::run_menu : host_action::show_menu, 0, wide_to_utf8(v)});
+            out.actions.push_back(
+                {a == L"--menu" ? host_action::run_menu : host_action::show_menu, 0, wide_to_utf8(v)});
         } else if (a == L"--wait-console") {
             if (!value(v)) return false;
             out.actions.push_back({host_action::wait_console, 60000, wide_to_utf8(v)});
@@ -110,7 +111,8 @@ bool parse_host_options(const std::vector<std::wstring>& args, host_options& out
                 error = "--press takes window title|button text";
                 return false;
             }
-            out.actions.push_back({host_action::press_button, 0, wide_to_utf8(v.substr(0, bar)), wide_to_utf8(v.substr(bar + 1))});
+            out.actions.push_back(
+                {host_action::press_button, 0, wide_to_utf8(v.substr(0, bar)), wide_to_utf8(v.substr(bar + 1))});
         } else if (a == L"--quit") {
             out.actions.push_back({host_action::quit});
         } else {

@@ -22,7 +22,7 @@ private:
 };
 
 service_impl_single_t<host_version_record> g_core_record("vlhost.exe", "Vellora",
-                                                          "Reference host that loads and runs Vellora components.");
+                                                         "Reference host that loads and runs Vellora components.");
 service_impl_single_t<host_version_record> g_shared_record("shared.dll", "Shared helper library",
                                                            "UTF-8 forms of Windows calls and crash-report aids.");
 

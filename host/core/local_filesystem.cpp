@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "frame/handles_win.h"
 #include "frame/service_impl.h"
 #include "frame/utf16_win.h"
-#include "frame/handles_win.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ bool is_unc_path(const std::string& p) { return p.size() > 2 && p[0] == '\\' && 
 }  // namespace
 
 std::string local_path_of(const std::string& path) {
-    std::string p = path.compare(0, sizeof kFilePrefix - 1, kFilePrefix) == 0 ? path.substr(sizeof kFilePrefix - 1) : path;
+    std::string p =
+        path.compare(0, sizeof kFilePrefix - 1, kFilePrefix) == 0 ? path.substr(sizeof kFilePrefix - 1) : path;
     return is_drive_path(p) || is_unc_path(p) ? p : std::string();
 }
 

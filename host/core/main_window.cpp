@@ -49,9 +49,9 @@ HMENU build_menu_bar(HMENU& help) {
 main_window::main_window(events handlers, bool show) : m_events(std::move(handlers)) {
     register_class();
     menu_t bar(build_menu_bar(m_help));
-    m_window = CreateWindowExW(0, kClassName, L"Vellora reference host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                               CW_USEDEFAULT, kInitialWidth, kInitialHeight, nullptr, bar.get(),
-                               GetModuleHandleW(nullptr), nullptr);
+    m_window =
+        CreateWindowExW(0, kClassName, L"Vellora reference host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                        kInitialWidth, kInitialHeight, nullptr, bar.get(), GetModuleHandleW(nullptr), nullptr);
     if (!m_window) throw exception_win32(GetLastError());
     // From here on the window owns its menu bar and destroys it with itself.
     m_menu = bar.detach();
@@ -59,8 +59,8 @@ main_window::main_window(events handlers, bool show) : m_events(std::move(handle
     SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&main_window::window_proc));
 
     m_console = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 0,
-                                0, 0, 0, m_window, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 0, 0,
+                                0, 0, m_window, nullptr, GetModuleHandleW(nullptr), nullptr);
     SendMessageW(m_console, EM_SETLIMITTEXT, kConsoleTextLimit, 0);
     m_font.reset(CreateFontW(kConsoleFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
@@ -130,12 +130,8 @@ void main_window::on_command(UINT id) {
 
 LRESULT main_window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_SIZE:
-        MoveWindow(m_console, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
-        return 0;
-    case WM_COMMAND:
-        on_command(LOWORD(wparam));
-        return 0;
+    case WM_SIZE: MoveWindow(m_console, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE); return 0;
+    case WM_COMMAND: on_command(LOWORD(wparam)); return 0;
     case WM_INITMENUPOPUP:
         if (m_events.on_menu_popup) m_events.on_menu_popup(reinterpret_cast<HMENU>(wparam));
         return 0;
@@ -145,13 +141,10 @@ LRESULT main_window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_CLOSE:
         if (m_events.on_close) m_events.on_close();
         return 0;
-    case kShowLinesMessage:
-        show_pending_lines();
-        return 0;
+    case kShowLinesMessage: show_pending_lines(); return 0;
     case kWakeMessage:
         if (m_events.on_wake) m_events.on_wake();
         return 0;
-    default:
-        return DefWindowProcW(m_window, message, wparam, lparam);
+    default: return DefWindowProcW(m_window, message, wparam, lparam);
     }
 }

@@ -18,7 +18,7 @@ public:
         std::function<void(UINT command_id)> on_command;
         std::function<void()> on_close;
         std::function<void(UINT_PTR timer_id)> on_timer;
-        std::function<void()> on_wake;  // a posted wake-up (see wake())
+        std::function<void()> on_wake;                   // a posted wake-up (see wake())
         std::function<void(HMENU popup)> on_menu_popup;  // a popup menu is about to open
     };
 
@@ -50,7 +50,7 @@ private:
     HWND m_console = nullptr;
     HMENU m_menu = nullptr;  // the menu bar; the window destroys it
     HMENU m_help = nullptr;
-    font_t m_font;           // the console pane's
+    font_t m_font;  // the console pane's
     std::mutex m_pending_lock;
     std::deque<std::string> m_pending;
 };

@@ -54,8 +54,8 @@ int uMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     return MessageBoxW(owner, wide_arg(text).get(), wide_arg(caption).get(), type);
 }
 
-HINSTANCE uShellExecute(HWND window, const char* verb, const char* file, const char* parameters,
-                        const char* directory, int show) {
+HINSTANCE uShellExecute(HWND window, const char* verb, const char* file, const char* parameters, const char* directory,
+                        int show) {
     shell_execute_hook hook;
     void* context;
     {
@@ -70,8 +70,9 @@ HINSTANCE uShellExecute(HWND window, const char* verb, const char* file, const c
 
 bool uFormatSystemErrorMessage(string_sink& out, DWORD code) {
     wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     local_memory_t owner(buffer);
     if (n == 0 || !buffer) {
         out.reset();

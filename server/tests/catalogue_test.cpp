@@ -33,7 +33,7 @@ std::vector<catalogue_entry> awkward_catalogue() {
     catalogue_entry odd;
     odd.file_name = "Zed \xc3\xa9t\xc3\xa9.dll";
     odd.name = std::string("Quotes \" backslash \\ slash / tab \t control \x01 end");
-    odd.version = "";                 // present but empty: not the same as absent
+    odd.version = "";  // present but empty: not the same as absent
     odd.release_notes = "<a href=\"http://x/\">notes</a>\r\n";
     odd.ignore_reason = "";
     entries.push_back(odd);

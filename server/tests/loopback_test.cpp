@@ -39,17 +39,32 @@ TEST(Loopback, UpdateCheckRoundTrip) {
         const char* version;  // expected "version", or "<absent>"
         std::set<std::string> members;
     } expected[] = {
-        {{"vel_porter.dll", "Send to Device", "1.1.2 [Nov 28 2007 - 10:13:31]"}, 2, "Send to Device", "1.1.3",
+        {{"vel_porter.dll", "Send to Device", "1.1.2 [Nov 28 2007 - 10:13:31]"},
+         2,
+         "Send to Device",
+         "1.1.3",
          {"state", "fileName", "name", "curVersion", "version", "versionDate", "author", "details", "link"}},
         // Windows file names: letter case does not count; the entry echoes the client's spelling.
-        {{"VEL_UPKEEP.DLL", "Tendwell", "1"}, 1, "Tendwell", "1",
+        {{"VEL_UPKEEP.DLL", "Tendwell", "1"},
+         1,
+         "Tendwell",
+         "1",
          {"state", "fileName", "name", "curVersion", "version", "link"}},
-        {{"vel_upkeep.dll", "Tendwell", "1.1"}, 1, "Tendwell", "1",  // newer than the catalogue
+        {{"vel_upkeep.dll", "Tendwell", "1.1"},
+         1,
+         "Tendwell",
+         "1",  // newer than the catalogue
          {"state", "fileName", "name", "curVersion", "version", "link"}},
-        {{"vlhost.exe", "Vellora", "1.0.0"}, 3, "Vellora", "<absent>",
+        {{"vlhost.exe", "Vellora", "1.0.0"},
+         3,
+         "Vellora",
+         "<absent>",
          {"state", "fileName", "name", "curVersion", "ignoreReason"}},
         // The catalogue has no name for it: the client's name stays.
-        {{"shared.dll", "Shared helper library", "0.9"}, 2, "Shared helper library", "1.0.0",
+        {{"shared.dll", "Shared helper library", "0.9"},
+         2,
+         "Shared helper library",
+         "1.0.0",
          {"state", "fileName", "name", "curVersion", "version"}},
         {{"mystery.dll", "Mystery", "3"}, 0, "Mystery", "<absent>", {"state", "fileName", "name", "curVersion"}},
         {{"vel_porter.dl", "Not quite", "1"}, 0, "Not quite", "<absent>", {"state", "fileName", "name", "curVersion"}},
@@ -57,7 +72,8 @@ TEST(Loopback, UpdateCheckRoundTrip) {
     std::vector<installed_component> components;
     for (const auto& e : expected) components.push_back(e.component);
     const std::string key = "133790123456789012";
-    std::string body = client_multipart_body(client_field(client_request_text(*client_request_document(components, key, 2))));
+    std::string body =
+        client_multipart_body(client_field(client_request_text(*client_request_document(components, key, 2))));
 
     httplib::Client client = server.client();
     httplib::Headers headers = {{"Accept-Encoding", "gzip, deflate, br"}};
@@ -103,7 +119,9 @@ TEST(Loopback, MalformedRequestsGetTheir4xx) {
         client_field(client_request_text(*client_request_document({{"a.dll", "A", "1"}}, "1", 1)));
     const std::string multipart = client_content_type();
     auto post = [&](const std::string& path, const std::string& body, const std::string& type,
-                    const httplib::Headers& headers = {}) { return server.client().Post(path.c_str(), headers, body, type.c_str()); };
+                    const httplib::Headers& headers = {}) {
+        return server.client().Post(path.c_str(), headers, body, type.c_str());
+    };
     const struct {
         const char* what;
         std::function<httplib::Result()> send;
@@ -117,18 +135,35 @@ TEST(Loopback, MalformedRequestsGetTheir4xx) {
         {"DELETE", [&] { return server.client().Delete("/au"); }, 405},
         {"not multipart", [&] { return post("/au", valid_field, "application/octet-stream"); }, 400},
         {"form-urlencoded", [&] { return post("/au", "d=abc", "application/x-www-form-urlencoded"); }, 400},
-        {"no field d", [&] { return post("/au", multipart_body_of({{"e", valid_field}}), multipart); }, 400},
-        {"field d twice", [&] { return post("/au", multipart_body_of({{"d", valid_field}, {"d", valid_field}}), multipart); }, 400},
+        {"no field d",
+         [&] {
+             return post("/au", multipart_body_of({{"e", valid_field}}), multipart);
+         },
+         400},
+        {"field d twice",
+         [&] {
+             return post("/au", multipart_body_of({{"d", valid_field}, {"d", valid_field}}), multipart);
+         },
+         400},
         {"broken multipart", [&] { return post("/au", "--nonsense\r\n\r\n", multipart); }, 400},
         {"bad deflate", [&] { return post("/au", client_multipart_body("not deflate at all"), multipart); }, 400},
         {"bad JSON", [&] { return post("/au", client_multipart_body(client_field("{\"c\":")), multipart); }, 400},
-        {"bad schema", [&] { return post("/au", client_multipart_body(client_field("{\"c\":[],\"t\":1,\"v\":\"1.1\"}")), multipart); }, 400},
-        {"body over the limit", [&] {
-             return post("/au", client_multipart_body(std::string(server_limits::max_request_body_bytes, 'x')), multipart);
-         }, 413},
-        {"compressed transfer", [&] {
+        {"bad schema",
+         [&] {
+             return post("/au", client_multipart_body(client_field("{\"c\":[],\"t\":1,\"v\":\"1.1\"}")), multipart);
+         },
+         400},
+        {"body over the limit",
+         [&] {
+             return post("/au", client_multipart_body(std::string(server_limits::max_request_body_bytes, 'x')),
+                         multipart);
+         },
+         413},
+        {"compressed transfer",
+         [&] {
              return post("/au", client_multipart_body(valid_field), multipart, {{"Content-Encoding", "gzip"}});
-         }, 415},
+         },
+         415},
     };
     for (const auto& c : cases) {
         httplib::Result result = c.send();

@@ -42,9 +42,12 @@ int main(int argc, char** argv) {
     std::string field = client_field(
         client_request_text(*client_request_document(numbered_components(count), "133790000000000000", 1)));
     std::string data;
-    if (what == "field") data = field;
-    else if (what == "body") data = client_multipart_body(field);
-    else if (what == "catalogue") data = numbered_catalogue(count);
+    if (what == "field")
+        data = field;
+    else if (what == "body")
+        data = client_multipart_body(field);
+    else if (what == "catalogue")
+        data = numbered_catalogue(count);
     else {
         std::cerr << "make_update_request: unknown kind " << what << "\n";
         return 2;

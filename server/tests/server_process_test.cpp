@@ -9,16 +9,16 @@
 #include <algorithm>
 #include <sstream>
 
+#include "protocol/json_parser.h"
 #include "server/catalogue_json.h"
 #include "server/file_io.h"
 #include "server/public_key_blob.h"
 #include "server/rsa_keys.h"
 #include "support/answer_check.h"
 #include "support/client_request.h"
-#include "tests/support/deflated_zeros.h"
 #include "support/sample_catalogue.h"
 #include "support/server_process.h"
-#include "protocol/json_parser.h"
+#include "tests/support/deflated_zeros.h"
 
 namespace {
 
@@ -112,8 +112,10 @@ TEST(ServerProcess, SighupReloadsTheCatalogue) {
 TEST(ServerProcess, CatalogueCommandsRoundTrip) {
     temporary_folder folder;
     write_new_file(folder.file("in.json"), sample_json, 0644);
-    ASSERT_EQ(0, run_update_server({"catalogue", "import", "--db", folder.file("c.db"), "--from", folder.file("in.json")}));
-    ASSERT_EQ(0, run_update_server({"catalogue", "export", "--db", folder.file("c.db"), "--to", folder.file("out.json")}));
+    ASSERT_EQ(
+        0, run_update_server({"catalogue", "import", "--db", folder.file("c.db"), "--from", folder.file("in.json")}));
+    ASSERT_EQ(0,
+              run_update_server({"catalogue", "export", "--db", folder.file("c.db"), "--to", folder.file("out.json")}));
     // Exported in file name order.
     std::vector<catalogue_entry> expected = sample_catalogue();
     std::sort(expected.begin(), expected.end(),
@@ -122,8 +124,10 @@ TEST(ServerProcess, CatalogueCommandsRoundTrip) {
 
     // A refused import leaves the catalogue as it was.
     write_new_file(folder.file("bad.json"), "{\"components\":[{\"fileName\":\"x.dll\"}]}", 0644);
-    EXPECT_EQ(1, run_update_server({"catalogue", "import", "--db", folder.file("c.db"), "--from", folder.file("bad.json")}));
-    ASSERT_EQ(0, run_update_server({"catalogue", "export", "--db", folder.file("c.db"), "--to", folder.file("out2.json")}));
+    EXPECT_EQ(
+        1, run_update_server({"catalogue", "import", "--db", folder.file("c.db"), "--from", folder.file("bad.json")}));
+    ASSERT_EQ(
+        0, run_update_server({"catalogue", "export", "--db", folder.file("c.db"), "--to", folder.file("out2.json")}));
     EXPECT_EQ(read_file(folder.file("out.json")), read_file(folder.file("out2.json")));
 }
 
@@ -158,7 +162,8 @@ TEST(ServerProcess, CommandLineErrorsAndHelp) {
     for (const auto& arguments : wrong) EXPECT_EQ(2, run_update_server(arguments)) << arguments[0];
     ASSERT_EQ(0, run_update_server({"--help"}, folder.file("help.txt")));
     std::string help = read_file(folder.file("help.txt"));
-    for (const test_fault_info& info : test_fault_list()) EXPECT_NE(std::string::npos, help.find(info.name)) << info.name;
+    for (const test_fault_info& info : test_fault_list())
+        EXPECT_NE(std::string::npos, help.find(info.name)) << info.name;
     EXPECT_NE(std::string::npos, help.find("TESTS ONLY"));
 }
 

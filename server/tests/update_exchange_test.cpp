@@ -29,10 +29,11 @@ std::string valid_request_text() {
 TEST(UpdateExchange, MalformedRequestsAreRefusedWithTheirStatus) {
     const std::string long_text(server_limits::max_component_text_bytes + 1, 'x');
     std::string many_components = "{\"c\":[";
-    for (size_t i = 0; i <= server_limits::max_components; ++i) many_components += i ? ",[\"a\",\"b\",\"c\"]" : "[\"a\",\"b\",\"c\"]";
+    for (size_t i = 0; i <= server_limits::max_components; ++i)
+        many_components += i ? ",[\"a\",\"b\",\"c\"]" : "[\"a\",\"b\",\"c\"]";
     many_components += "],\"key\":\"1\",\"t\":1,\"v\":\"1.1\"}";
-    std::string deep = "{\"c\":[],\"key\":\"1\",\"t\":1,\"v\":\"1.1\",\"s\":" + std::string(130, '[') +
-                       std::string(130, ']') + "}";
+    std::string deep =
+        "{\"c\":[],\"key\":\"1\",\"t\":1,\"v\":\"1.1\",\"s\":" + std::string(130, '[') + std::string(130, ']') + "}";
 
     const struct {
         const char* what;
@@ -66,7 +67,8 @@ TEST(UpdateExchange, MalformedRequestsAreRefusedWithTheirStatus) {
         {"key of 21 digits", "{\"c\":[],\"key\":\"123456789012345678901\",\"t\":1,\"v\":\"1.1\"}", 400},
         {"s an array", "{\"c\":[],\"key\":\"1\",\"s\":[],\"t\":1,\"v\":\"1.1\"}", 400},
         {"too many components", many_components, 413},
-        {"file name too long", "{\"c\":[[\"" + long_text + "\",\"b\",\"c\"]],\"key\":\"1\",\"t\":1,\"v\":\"1.1\"}", 413},
+        {"file name too long", "{\"c\":[[\"" + long_text + "\",\"b\",\"c\"]],\"key\":\"1\",\"t\":1,\"v\":\"1.1\"}",
+         413},
         {"version too long", "{\"c\":[[\"a\",\"b\",\"" + long_text + "\"]],\"key\":\"1\",\"t\":1,\"v\":\"1.1\"}", 413},
         {"text beyond the inflation limit", std::string(server_limits::max_inflated_bytes + 1, ' '), 413},
     };

@@ -15,9 +15,12 @@ std::string releaseNotes() {
     for (int version = 0; html.size() < 200 * 1024; ++version) {
         const std::string v = "2." + std::to_string(version / 10) + "." + std::to_string(version % 10);
         html += "<h3>Version " + v + "</h3>\n";
-        html += "<p>This release brings <b>faster start-up</b> for libraries with many thousand tracks &amp; "
-                "fixes the problems reported since " + v + "&nbsp;beta. Caf\xC3\xA9 owners: the "
-                "&quot;Now playing&quot; line no longer cuts titles \xE2\x80\x94 thanks for the reports!</p>\n";
+        html +=
+            "<p>This release brings <b>faster start-up</b> for libraries with many thousand tracks &amp; "
+            "fixes the problems reported since " +
+            v +
+            "&nbsp;beta. Caf\xC3\xA9 owners: the "
+            "&quot;Now playing&quot; line no longer cuts titles \xE2\x80\x94 thanks for the reports!</p>\n";
         html += "<ul>\n";
         html += "<li>Fixed: titles with &lt;angle brackets&gt; were cut in the playlist view.</li>\n";
         html += "<li>New option: <i>remember the last folder</i> between sessions.</li>\n";
@@ -25,8 +28,8 @@ std::string releaseNotes() {
         html += "<li>See <a href=\"http://www.example.org/components/player/" + v +
                 "/changes.html#details\">the detailed change log</a> for everything else.</li>\n";
         html += "</ul>\n";
-        html += "<p><font color=\"#336699\" size=\"2\">Download: <a href='http://downloads.example.org/player-" +
-                v + ".zip'>player-" + v + ".zip</a></font></p>\n";
+        html += "<p><font color=\"#336699\" size=\"2\">Download: <a href='http://downloads.example.org/player-" + v +
+                ".zip'>player-" + v + ".zip</a></font></p>\n";
     }
     return html;
 }

@@ -5,8 +5,8 @@
 //   build/bench/bin/json_bench --benchmark_min_time=1
 #include <benchmark/benchmark.h>
 
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "protocol/json_parser.h"
@@ -27,12 +27,13 @@ JSONValuePtr entry(int index) {
     e->objectSet("versionDate", JSONValue::newString("2007-11-28"));
     e->objectSet("author", JSONValue::newString("Author " + n + " <author" + n + "@example.org>"));
     e->objectSet("details",
-                 JSONValue::newString("<h3>Version 1.3." + n + "</h3>\n<ul>\n"
+                 JSONValue::newString("<h3>Version 1.3." + n +
+                                      "</h3>\n<ul>\n"
                                       "<li>Faster start-up when the library holds many thousand tracks.</li>\n"
                                       "<li>Fixed: titles with \"quotes\" were cut in the playlist view.</li>\n"
                                       "<li>New option: <b>remember the last folder</b> between sessions.</li>\n"
-                                      "</ul>\n<p>See <a href=\"http://www.example.org/c" + n +
-                                      "/changes.html\">the full list of changes</a>.</p>"));
+                                      "</ul>\n<p>See <a href=\"http://www.example.org/c" +
+                                      n + "/changes.html\">the full list of changes</a>.</p>"));
     e->objectSet("link", JSONValue::newString("http://www.example.org/c" + n + "/download.html"));
     if (index % 4 == 3) e->objectSet("ignoreReason", JSONValue::newString("beta versions are not offered"));
     return e;

@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkDocument(*rtf, converter.TextLength());
         size_t previousEnd = 0;
         for (const Html2RtfLink& link : converter.Links()) {
-            if (link.start < previousEnd || link.end <= link.start || link.end > converter.TextLength())
-                std::abort();
+            if (link.start < previousEnd || link.end <= link.start || link.end > converter.TextLength()) std::abort();
             if (converter.LinkStartingAt(link.start) != &link) std::abort();
             previousEnd = link.end;
         }

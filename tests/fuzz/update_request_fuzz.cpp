@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "protocol/json_parser.h"
+#include "protocol/raw_deflate.h"
 #include "server/answer_signer.h"
 #include "server/catalogue.h"
-#include "protocol/raw_deflate.h"
 #include "server/update_exchange.h"
-#include "protocol/json_parser.h"
 
 namespace {
 

@@ -155,12 +155,10 @@ TEST_F(ConfigStream, PayloadEncodings) {
 
 TEST_F(ConfigStream, RecordsRunFromTheLastConstructedVariableToTheFirst) {
     const std::vector<guid> construction_order = {
-        cfg_device_paths.get_guid(),         cfg_tag_sources.get_guid(),
-        cfg_last_destination.get_guid(),     cfg_process_destinations.get_guid(),
-        cfg_process_command_path.get_guid(), cfg_process_command.get_guid(),
-        cfg_process_subcommand.get_guid(),   cfg_encoder_command_line.get_guid(),
-        cfg_prompt_conversion.get_guid(),    cfg_copy_cover_art.get_guid(),
-        cfg_cover_filename.get_guid(),
+        cfg_device_paths.get_guid(),         cfg_tag_sources.get_guid(),          cfg_last_destination.get_guid(),
+        cfg_process_destinations.get_guid(), cfg_process_command_path.get_guid(), cfg_process_command.get_guid(),
+        cfg_process_subcommand.get_guid(),   cfg_encoder_command_line.get_guid(), cfg_prompt_conversion.get_guid(),
+        cfg_copy_cover_art.get_guid(),       cfg_cover_filename.get_guid(),
     };
     std::vector<guid> written;
     for (auto& [id, payload] : records_of(write_stream()))
@@ -177,12 +175,14 @@ TEST_F(ConfigStream, DamagedRecordsKeepWhatCanBeKept) {
         int32_t interval;  // expected afterwards
         int32_t consent;
     } cases[] = {
-        {"size 0 keeps the default, next record read", cat({record(kInterval(), {}), record(kConsent(), u32(1))}), 24, 1},
+        {"size 0 keeps the default, next record read", cat({record(kInterval(), {}), record(kConsent(), u32(1))}), 24,
+         1},
         {"short payload keeps the default", cat({record(kInterval(), {9, 0}), record(kConsent(), u32(0))}), 24, 0},
         {"surplus is skipped", cat({record(kInterval(), {8, 0, 0, 0, 0xFF, 0xFF}), record(kConsent(), u32(1))}), 8, 1},
         {"unknown GUID is skipped", cat({record(unknown, text("whatever")), record(kConsent(), u32(0))}), 24, 0},
         {"fewer than 16 bytes end the stream quietly", cat({record(kInterval(), u32(3)), bytes(15, 0xAB)}), 3, 2},
-        {"a repeated record keeps the last value", cat({record(kInterval(), u32(3)), record(kInterval(), u32(4))}), 4, 2},
+        {"a repeated record keeps the last value", cat({record(kInterval(), u32(3)), record(kInterval(), u32(4))}), 4,
+         2},
     };
     for (const auto& c : cases) {
         restore_defaults();

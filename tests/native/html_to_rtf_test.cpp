@@ -12,7 +12,7 @@
 
 namespace {
 
-const RgbColour kNavy{0, 0, 128};      // the control's text colour in these tests
+const RgbColour kNavy{0, 0, 128};       // the control's text colour in these tests
 const RgbColour kWhite{255, 255, 255};  // its background
 const RgbColour kBlack{0, 0, 0};
 const RgbColour kButtonFace{236, 233, 216};
@@ -100,11 +100,17 @@ TEST(Html2Rtf, Text) {
         {"a<p>  b", " a\\par\\par b", u"a\r\rb", {}},
         // Characters beyond ASCII go in as Unicode units, so that no reader takes the
         // UTF-8 bytes for characters of its own code page.
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80!", " caf\\u233? \\u8364? \\u-10179?\\u-8704?!",
-         u"caf\u00E9 \u20AC \U0001F600!", {}},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80!",
+         " caf\\u233? \\u8364? \\u-10179?\\u-8704?!",
+         u"caf\u00E9 \u20AC \U0001F600!",
+         {}},
         // Bytes that are not well-formed UTF-8 (a stray byte, a cut sequence, an
         // overlong form) each read as the replacement character.
-        {"a\xFF" "b\xC3(\xE0\x80\x80", " a\\u-3?b\\u-3?(\\u-3?\\u-3?\\u-3?", u"a\uFFFDb\uFFFD(\uFFFD\uFFFD\uFFFD", {}},
+        {"a\xFF"
+         "b\xC3(\xE0\x80\x80",
+         " a\\u-3?b\\u-3?(\\u-3?\\u-3?\\u-3?",
+         u"a\uFFFDb\uFFFD(\uFFFD\uFFFD\uFFFD",
+         {}},
         // The input ends at its first NUL.
         {"ab\0cd", " ab", u"ab", {}},
     };
@@ -183,7 +189,9 @@ TEST(Html2Rtf, Tables) {
 
 TEST(Html2Rtf, Links) {
     const Case cases[] = {
-        {"see <a href='http://x.test/'>here</a>.", " see {here}\r\n.", u"see here.",
+        {"see <a href='http://x.test/'>here</a>.",
+         " see {here}\r\n.",
+         u"see here.",
          {{"http://x.test/", 4, 8, u"here"}}},
         // Positions count what the control holds: a two-byte character once, a
         // four-byte one and a reference beyond the BMP twice, the bullet three times.
@@ -192,7 +200,9 @@ TEST(Html2Rtf, Links) {
         {"&#x1F600;<a href=u>x</a>", "\\u-10179?\\u-8704?{x}\r\n", u"\U0001F600x", {{"u", 2, 3, u"x"}}},
         {"<li><a href=u>x</a>", "  \\u8226* {x}\r\n", u" \u2022 x", {{"u", 3, 4, u"x"}}},
         {"<p>a<br><a href=\"u\">&amp;b</a>", "\\par\\par a\\line {&b}\r\n", u"\r\ra\v&b", {{"u", 4, 6, u"&b"}}},
-        {"<a href=one>A</a> <a href=two><b>B</b></a>", "{A}\r\n {\\b1 B\\b0 }\r\n", u"A B",
+        {"<a href=one>A</a> <a href=two><b>B</b></a>",
+         "{A}\r\n {\\b1 B\\b0 }\r\n",
+         u"A B",
          {{"one", 0, 1, u"A"}, {"two", 2, 3, u"B"}}},
         // The attribute is found by substring: here inside another attribute's value,
         // where no "=" follows, so the URL is empty.
@@ -237,12 +247,16 @@ TEST(Html2Rtf, FormattingGroups) {
         {"<font color=\"#00ff00\" style=\"x\">x</font>", "{\\cf3 x}\r\n", u"x", {}},
         {"<span>x</span>", "{x}\r\n", u"x", {}},
         {"<font size=1>a</font><font size=7>b</font><font size=9>c</font>",
-         "{\\fs15 a}\r\n{\\fs72 b}\r\n{c}\r\n", u"abc", {}},
+         "{\\fs15 a}\r\n{\\fs72 b}\r\n{c}\r\n",
+         u"abc",
+         {}},
         // The default face in other capitalisation: another text, the same table entry.
         {"<font face='ms shell dlg'>x</font>", "{\\f0 x}\r\n", u"x", {}},
         {"<font face='MS Shell Dlg'>x</font>", "{x}\r\n", u"x", {}},
         {"<font face=Courier>x<font face=Courier>y<font face=Arial>z</font></font></font>",
-         "{\\f1 x{y{\\f2 z}\r\n}\r\n}\r\n", u"xyz", {}},
+         "{\\f1 x{y{\\f2 z}\r\n}\r\n}\r\n",
+         u"xyz",
+         {}},
         {"<font color=window>w</font><font color=buttontext>t</font>", "{\\cf2 w}\r\n{\\cf3 t}\r\n", u"wt", {}},
         // Closing restores the state: the same colour again is a change again.
         {"<font color='#000080'>a</font>", "{a}\r\n", u"a", {}},
@@ -279,21 +293,21 @@ TEST(Html2Rtf, PlaceholderPage) {
     background = kWhite;
     const auto same = converter.Convert(html, kFont, kNavy, background, grey);
     ASSERT_TRUE(same.has_value());
-    EXPECT_EQ("{\\margt120\\margb120\\li120\\ri120{\\fs15 \\i1 No component selected.\\i0 }\r\n}\r\n",
-              bodyOf(*same));
+    EXPECT_EQ("{\\margt120\\margb120\\li120\\ri120{\\fs15 \\i1 No component selected.\\i0 }\r\n}\r\n", bodyOf(*same));
     EXPECT_EQ(2u, converter.Colours().colours().size());
 }
 
 TEST(Html2Rtf, DocumentFrame) {
     Html2Rtf converter;
     RgbColour background = kWhite;
-    const auto rtf = converter.Convert("<font face=Courier color='#102030'>x</font>", kFont, kNavy, background,
-                                       display());
+    const auto rtf =
+        converter.Convert("<font face=Courier color='#102030'>x</font>", kFont, kNavy, background, display());
     ASSERT_TRUE(rtf.has_value());
-    EXPECT_EQ("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 MS Shell Dlg;}{\\f1\\fnil\\fcharset0 Courier;}}"
-              "{\\colortbl ;\\red0\\green0\\blue128;\\red255\\green255\\blue255;\\red16\\green32\\blue48;}"
-              "\\pard\\plain\\tx0\\fs24{\\cf3\\f1 x}\r\n}",
-              *rtf);
+    EXPECT_EQ(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 MS Shell Dlg;}{\\f1\\fnil\\fcharset0 Courier;}}"
+        "{\\colortbl ;\\red0\\green0\\blue128;\\red255\\green255\\blue255;\\red16\\green32\\blue48;}"
+        "\\pard\\plain\\tx0\\fs24{\\cf3\\f1 x}\r\n}",
+        *rtf);
     EXPECT_EQ(kWhite, background);  // no body bgcolor: the page keeps the control's
 }
 
@@ -301,7 +315,7 @@ TEST(Html2Rtf, DefaultSizeFromFontHeight) {
     const struct {
         int32_t height;
         int size;
-    } cases[] = {{100, 72}, {36, 72}, {35, 48}, {24, 48}, {18, 36}, {16, 32}, {14, 28}, {13, 24},
+    } cases[] = {{100, 72}, {36, 72}, {35, 48}, {24, 48}, {18, 36}, {16, 32},  {14, 28}, {13, 24},
                  {12, 24},  {10, 20}, {8, 18},  {7, 24},  {0, 24},  {-11, 24}, {-40, 24}};
     for (const auto& c : cases) EXPECT_EQ(c.size, html2rtf_default_size(c.height)) << c.height;
 
@@ -335,8 +349,10 @@ TEST(Html2Rtf, FontTable) {
     // Faces from the page cannot break the table's groups; long faces are cut to 63
     // bytes without splitting a character.
     const std::string longFace = std::string(62, 'a') + "\xC3\xA9" + "tail";
-    const std::string html = "<font face='a}b{c\\'>1</font><font face='COURIER'>2<font face=courier>3</font></font>"
-                             "<font face='" + longFace + "'>4</font>";
+    const std::string html =
+        "<font face='a}b{c\\'>1</font><font face='COURIER'>2<font face=courier>3</font></font>"
+        "<font face='" +
+        longFace + "'>4</font>";
     const auto rtf = converter.Convert(html, kFont, kNavy, background, display());
     ASSERT_TRUE(rtf.has_value());
     const std::vector<std::string> faces{"MS Shell Dlg", "a}b{c\\", "COURIER", std::string(62, 'a')};
@@ -378,11 +394,12 @@ TEST(Html2Rtf, ColourValues) {
     // Colours are entered once, in order of first use, after the two defaults.
     Html2Rtf converter;
     RgbColour background = kWhite;
-    ASSERT_TRUE(converter
-                    .Convert("<font color='#010203'>a<font color='#040506'>b</font></font><font color='#010203'>c</font>"
-                             "<font color=window>d</font>",
-                             kFont, kNavy, background, display())
-                    .has_value());
+    ASSERT_TRUE(
+        converter
+            .Convert("<font color='#010203'>a<font color='#040506'>b</font></font><font color='#010203'>c</font>"
+                     "<font color=window>d</font>",
+                     kFont, kNavy, background, display())
+            .has_value());
     const std::vector<RgbColour> expected{kNavy, kWhite, {1, 2, 3}, {4, 5, 6}};
     EXPECT_EQ(expected, converter.Colours().colours());
 }
@@ -415,16 +432,21 @@ TEST(Html2Rtf, Attributes) {
     const struct {
         const char* text;
         int32_t value;
-    } numbers[] = {{"12", 12},   {" -7px", -7}, {"+3", 3},          {"x1", 0}, {"", 0},
-                   {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    } numbers[] = {{"12", 12},
+                   {" -7px", -7},
+                   {"+3", 3},
+                   {"x1", 0},
+                   {"", 0},
+                   {"99999999999", 2147483647},
+                   {"-99999999999", -2147483647 - 1}};
     for (const auto& n : numbers) EXPECT_EQ(n.value, html_number(n.text)) << n.text;
 }
 
 // A closing tag with no group open cannot be converted: nothing is answered, the
 // caller's background stays and no link of the failed page remains.
 TEST(Html2Rtf, ClosingTagWithoutOpenGroupFails) {
-    for (const char* html : {"</font>", "</a>", "</span>", "</div>", "</table>", "</body>",
-                             "<a href=u>x</a></a>", "<body bgcolor=buttonface><a href=u>x</a></font></body>"}) {
+    for (const char* html : {"</font>", "</a>", "</span>", "</div>", "</table>", "</body>", "<a href=u>x</a></a>",
+                             "<body bgcolor=buttonface><a href=u>x</a></font></body>"}) {
         Html2Rtf converter;
         RgbColour background = kWhite;
         EXPECT_FALSE(converter.Convert(html, kFont, kNavy, background, display()).has_value()) << html;
@@ -459,8 +481,8 @@ TEST(Html2Rtf, LinkStartingAt) {
     Html2Rtf converter;
     RgbColour background = kWhite;
     ASSERT_TRUE(converter
-                    .Convert("<a href=one>A</a> and <a href=two>BB</a> <a href=three>C</a>", kFont, kNavy,
-                             background, display())
+                    .Convert("<a href=one>A</a> and <a href=two>BB</a> <a href=three>C</a>", kFont, kNavy, background,
+                             display())
                     .has_value());
     const struct {
         size_t position;
@@ -492,9 +514,10 @@ TEST(Html2Rtf, ReleaseNotesPage) {
     ASSERT_TRUE(rtf.has_value());
     const RtfReading reading = read_rtf_text(*rtf);
     EXPECT_TRUE(reading.balanced);
-    EXPECT_EQ(u"Version 1.4   \u2022 Faster start-up & less memory.  \u2022 Fixed: titles with \"quotes\" were "
-              u"cut.  \u2022 Caf\u00E9 \u2014 new option.  \r\rSee the full list or download.",
-              reading.text);
+    EXPECT_EQ(
+        u"Version 1.4   \u2022 Faster start-up & less memory.  \u2022 Fixed: titles with \"quotes\" were "
+        u"cut.  \u2022 Caf\u00E9 \u2014 new option.  \r\rSee the full list or download.",
+        reading.text);
     ASSERT_EQ(2u, converter.Links().size());
     for (const auto& [index, text] : {std::pair<size_t, std::u16string>{0, u"the full list"}, {1, u"download"}}) {
         const Html2RtfLink& link = converter.Links()[index];

@@ -49,9 +49,7 @@ std::string valueError(const std::function<void()>& access) {
     return "<no error>";
 }
 
-std::string nested(int arrays) {
-    return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
-}
+std::string nested(int arrays) { return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}"; }
 
 const std::string kSyntaxError = "error: Syntax error.";
 
@@ -83,7 +81,8 @@ TEST(JSONParse, AcceptedDocumentsReadAsWritten) {
         {"{\"a\":1 ,\"b\":2\t}", "{\"a\":1,\"b\":2}"},
         // Strings: the escapes, \u in one to four bytes of UTF-8, raw bytes from 0x20 up.
         {"{\"a\":\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"}", "{\"a\":\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"}"},
-        {"{\"a\":\"\\u0041\\u00e9\\u20AC\\ud83d\\ude00\\u002f\"}", "{\"a\":\"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\\/\"}"},
+        {"{\"a\":\"\\u0041\\u00e9\\u20AC\\ud83d\\ude00\\u002f\"}",
+         "{\"a\":\"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\\/\"}"},
         {"{\"a\":\"\\uDBFF\\uDFFF\"}", "{\"a\":\"\xF4\x8F\xBF\xBF\"}"},
         {"{\"\xC3\xA9\":\"\xFF\x7F x\"}", "{\"\xC3\xA9\":\"\xFF\x7F x\"}"},
         // \u0000 cuts strings and names.
@@ -211,14 +210,8 @@ TEST(JSONParse, NumbersKeepTheirKindAndSaturateAtThe64BitLimits) {
         const char* number;
         double value;
     } reals[] = {
-        {"1.", 1.0},
-        {"-1.5e3", -1500.0},
-        {"0.e1", 0.0},
-        {"1e0", 1.0},
-        {"123.456", 123.456},
-        {"1e400", HUGE_VAL},
-        {"-1e400", -HUGE_VAL},
-        {"1e-400", 0.0},
+        {"1.", 1.0},          {"-1.5e3", -1500.0}, {"0.e1", 0.0},         {"1e0", 1.0},
+        {"123.456", 123.456}, {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"1e-400", 0.0},
     };
     for (const auto& c : reals) {
         JSONValuePtr a = parse("{\"a\":"s + c.number + "}")->objectMember("a");
@@ -286,7 +279,8 @@ TEST(JSONParse, TheLenientParserReadsEveryStringTheWriterWrites) {
 TEST(JSONParse, ReadsAnUpdateAnswer) {
     const std::string answer =
         "{\"key\":\"133497245290000000http:\\/\\/updates.example\\/au\",\"message\":\"Maintenance tonight.\","
-        "\"updates\":[{\"curVersion\":\"1.0\",\"details\":\"<p>Faster &amp; smaller<\\/p>\\n<ul><li>One<\\/li><\\/ul>\","
+        "\"updates\":[{\"curVersion\":\"1.0\",\"details\":\"<p>Faster &amp; "
+        "smaller<\\/p>\\n<ul><li>One<\\/li><\\/ul>\","
         "\"fileName\":\"vel_porter.dll\",\"name\":\"Send to Device\",\"state\":2,\"version\":\"1.1.2\","
         "\"versionDate\":\"2007-11-28\"},"
         "{\"curVersion\":\"1\",\"fileName\":\"x.dll\",\"ignoreReason\":\"beta\",\"name\":\"X\",\"state\":3}],"
@@ -322,10 +316,8 @@ TEST(JSONDocumentBuilder, RefusesTokensAfterTheRootIsClosed) {
         const char* what;
         std::function<void()> event;
     } events[] = {
-        {"object start", [&] { builder.objectStart(); }},
-        {"array start", [&] { builder.arrayStart(); }},
-        {"object end", [&] { builder.objectEnd(); }},
-        {"key", [&] { builder.key("b", 1); }},
+        {"object start", [&] { builder.objectStart(); }}, {"array start", [&] { builder.arrayStart(); }},
+        {"object end", [&] { builder.objectEnd(); }},     {"key", [&] { builder.key("b", 1); }},
         {"value", [&] { builder.nullValue(); }},
     };
     for (const auto& e : events) {
@@ -483,9 +475,9 @@ TEST(JSONValue, WrongAccessesThrowTheirMessages) {
     EXPECT_THROW(real->getInteger(), std::exception);
     EXPECT_THROW(JSONParse("[]", 2), std::exception);
     EXPECT_THROW(
-        try { real->getInteger(); } catch (const JSONParserException&) {}, JSONValueException);
+        try { real->getInteger(); } catch (const JSONParserException&){}, JSONValueException);
     EXPECT_THROW(
-        try { JSONParse("[]", 2); } catch (const JSONValueException&) {}, JSONParserException);
+        try { JSONParse("[]", 2); } catch (const JSONValueException&){}, JSONParserException);
 }
 
 TEST(JSONValue, NullReferencesAreNotStored) {

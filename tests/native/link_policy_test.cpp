@@ -72,9 +72,9 @@ const link_case kCases[] = {
     {"xhttp://x.test", false, false},
     {"http+x://x.test", false, false},
     {"url:http://x.test", false, false},
-    {"\xEF\xBD\x88ttp://x.test", false, false},      // a full-width h
-    {"\xE2\x80\x8Bhttp://x.test", false, false},     // a zero-width space first
-    {"\xE2\x80\xAEhttp://x.test", false, false},     // a right-to-left override first
+    {"\xEF\xBD\x88ttp://x.test", false, false},   // a full-width h
+    {"\xE2\x80\x8Bhttp://x.test", false, false},  // a zero-width space first
+    {"\xE2\x80\xAEhttp://x.test", false, false},  // a right-to-left override first
     {"mailto", false, false},
     {"mail:dev@tendwell.test", false, false},
 };
@@ -106,10 +106,12 @@ TEST(LinkPolicy, ConsoleTextShowsControlCharactersAsEscapes) {
 }
 
 TEST(LinkPolicy, ConsoleLinesNameTheRefusedLink) {
-    EXPECT_EQ("[Autoupdate] A release notes link is shown as plain text, as only http, https and mailto links are "
-              "opened: \"javascript:alert(1)\\x0A\"",
-              refused_notes_link_line("javascript:alert(1)\n"));
-    EXPECT_EQ("[Autoupdate] The download link of a.dll is left out of the update log page, as only http and https "
-              "links are written: \"\\\\host\\share\\setup.exe\"",
-              refused_download_link_line("a.dll", "\\\\host\\share\\setup.exe"));
+    EXPECT_EQ(
+        "[Autoupdate] A release notes link is shown as plain text, as only http, https and mailto links are "
+        "opened: \"javascript:alert(1)\\x0A\"",
+        refused_notes_link_line("javascript:alert(1)\n"));
+    EXPECT_EQ(
+        "[Autoupdate] The download link of a.dll is left out of the update log page, as only http and https "
+        "links are written: \"\\\\host\\share\\setup.exe\"",
+        refused_download_link_line("a.dll", "\\\\host\\share\\setup.exe"));
 }

@@ -211,9 +211,10 @@ TEST(UpdateLogPage, OnlyWebDownloadLinksAreLinked) {
             EXPECT_EQ(c.link, items[i].href);
         }
         EXPECT_EQ("N" + index + " & co (1 to 2)", items[i].text);
-        const std::string line = c.linked ? "<li title=\"f" + index + ".dll\"><a href=\"" + html_escape(c.link) +
-                                                "\">" + name + "</a> <span>(1 to 2)</span></li>\n"
-                                          : "<li title=\"f" + index + ".dll\">" + name + " <span>(1 to 2)</span></li>\n";
+        const std::string line = c.linked
+                                     ? "<li title=\"f" + index + ".dll\"><a href=\"" + html_escape(c.link) + "\">" +
+                                           name + "</a> <span>(1 to 2)</span></li>\n"
+                                     : "<li title=\"f" + index + ".dll\">" + name + " <span>(1 to 2)</span></li>\n";
         EXPECT_NE(std::string::npos, page.find(line));
         if (!c.linked) {
             EXPECT_EQ(std::string::npos, page.find(html_escape(c.link))) << "the refused link is nowhere in the page";

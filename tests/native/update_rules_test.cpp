@@ -4,14 +4,14 @@
 
 #include <functional>
 
-#include "upkeep/checking/hidden_updates.h"
-#include "protocol/update_answer_rules.h"
-#include "upkeep/checking/check_schedule.h"
 #include "protocol/json_parser.h"
 #include "protocol/json_writer.h"
 #include "protocol/raw_deflate.h"
 #include "protocol/transport_formats.h"
+#include "protocol/update_answer_rules.h"
 #include "protocol/update_request_document.h"
+#include "upkeep/checking/check_schedule.h"
+#include "upkeep/checking/hidden_updates.h"
 
 namespace {
 
@@ -34,17 +34,13 @@ TEST(TransportFormats, SignatureBase64) {
         bool valid;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"", true, {}},
-        {"AAEC", true, {0, 1, 2}},
-        {"/+9A", true, {0xFF, 0xEF, 0x40}},
-        {"AAE=", true, {0, 1}},
-        {"AA==", true, {0}},
-        {"AAE", false, {}},         // three characters: not a multiple of 4
-        {"AA=A", false, {}},        // something after the first "="
-        {"A===", false, {}},        // more than two "="
-        {"AA-_", false, {}},        // URL-safe alphabet is not standard Base64
-        {"AA E", false, {}},        // no blanks
-        {"AA==AAAA", false, {}},    // padding in the middle
+        {"", true, {}},          {"AAEC", true, {0, 1, 2}}, {"/+9A", true, {0xFF, 0xEF, 0x40}}, {"AAE=", true, {0, 1}},
+        {"AA==", true, {0}},     {"AAE", false, {}},  // three characters: not a multiple of 4
+        {"AA=A", false, {}},                          // something after the first "="
+        {"A===", false, {}},                          // more than two "="
+        {"AA-_", false, {}},                          // URL-safe alphabet is not standard Base64
+        {"AA E", false, {}},                          // no blanks
+        {"AA==AAAA", false, {}},                      // padding in the middle
     };
     for (const auto& c : cases) {
         auto decoded = decode_signature_base64(c.text);
@@ -69,7 +65,10 @@ TEST(RequestDocument, WrittenAsTheServerReadsIt) {
          nullptr,
          "133",
          R"({"c":[["vel_upkeep.dll","Tendwell","1"],["a\"b.dll","","2 [x]"]],"key":"133","t":2,"v":"1.1"})"},
-        {{{"x.dll", "X", "1.0"}}, update_protocol::trigger_automatic, statistics, "7",
+        {{{"x.dll", "X", "1.0"}},
+         update_protocol::trigger_automatic,
+         statistics,
+         "7",
          R"({"c":[["x.dll","X","1.0"]],"key":"7","s":{"n":3},"t":1,"v":"1.1"})"},
     };
     for (const auto& c : cases) {
@@ -191,7 +190,8 @@ TEST(AnswerRules, SummaryLine) {
         size_t updated, hidden, removed;
         const char* line;
     } cases[] = {
-        {2, 1, 1, "[Autoupdate] 2 updated component(s) found, 1 hidden. 1 hidden update(s) no longer offered were removed."},
+        {2, 1, 1,
+         "[Autoupdate] 2 updated component(s) found, 1 hidden. 1 hidden update(s) no longer offered were removed."},
         {3, 0, 0, "[Autoupdate] 3 updated component(s) found."},
         {2, 2, 0, "[Autoupdate] 2 updated component(s) found, all hidden."},
         {0, 0, 0, "[Autoupdate] No updated components were found."},

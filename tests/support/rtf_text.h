@@ -56,7 +56,10 @@ inline RtfReading read_rtf_text(std::string_view rtf) {
                 ++at;
                 continue;
             }
-            char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+            char32_t cp = length == 1   ? lead
+                          : length == 2 ? (lead & 0x1F)
+                          : length == 3 ? (lead & 0x0F)
+                                        : (lead & 0x07);
             size_t taken = 1;
             while (taken < length && at + taken < rtf.size() &&
                    (static_cast<unsigned char>(rtf[at + taken]) & 0xC0) == 0x80) {
@@ -78,9 +81,12 @@ inline RtfReading read_rtf_text(std::string_view rtf) {
         if (at >= rtf.size()) break;
         if (!isLetter(rtf[at])) {
             const char symbol = rtf[at++];
-            if (symbol == '\\' || symbol == '{' || symbol == '}') add(char16_t(symbol));
-            else if (symbol == '~') add(u'\u00A0');
-            else if (symbol == '*' && atGroupStart && skipBelow < 0) skipBelow = depth;
+            if (symbol == '\\' || symbol == '{' || symbol == '}')
+                add(char16_t(symbol));
+            else if (symbol == '~')
+                add(u'\u00A0');
+            else if (symbol == '*' && atGroupStart && skipBelow < 0)
+                skipBelow = depth;
             continue;
         }
         const size_t wordStart = at;
@@ -99,11 +105,16 @@ inline RtfReading read_rtf_text(std::string_view rtf) {
         if (negative) parameter = -parameter;
         if (at < rtf.size() && rtf[at] == ' ') ++at;  // the delimiter
 
-        if ((word == "fonttbl" || word == "colortbl") && skipBelow < 0) skipBelow = depth;
-        else if (word == "par" || word == "row") add(u'\r');
-        else if (word == "line") add(u'\v');
-        else if (word == "cell") add(u'\a');
-        else if (word == "tab") add(u'\t');
+        if ((word == "fonttbl" || word == "colortbl") && skipBelow < 0)
+            skipBelow = depth;
+        else if (word == "par" || word == "row")
+            add(u'\r');
+        else if (word == "line")
+            add(u'\v');
+        else if (word == "cell")
+            add(u'\a');
+        else if (word == "tab")
+            add(u'\t');
         else if (word == "u") {
             add(char16_t(uint16_t(parameter < 0 ? parameter + 65536 : parameter)));
             // The one-character fallback for readers without Unicode.

@@ -36,7 +36,9 @@ inline bytes guid_bytes(const guid& g) {
     return b;
 }
 // One record with the given size field (which may differ from the payload's length).
-inline bytes record(const guid& id, const bytes& payload, uint32_t size) { return cat({guid_bytes(id), u32(size), payload}); }
+inline bytes record(const guid& id, const bytes& payload, uint32_t size) {
+    return cat({guid_bytes(id), u32(size), payload});
+}
 inline bytes record(const guid& id, const bytes& payload) {
     return record(id, payload, static_cast<uint32_t>(payload.size()));
 }

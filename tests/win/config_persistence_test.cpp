@@ -34,7 +34,9 @@ struct host_run {
         h->start();
     }
     service_ptr_t<probe_service> probe() { return only_instance<probe_service>(*h); }
-    std::wstring cfg(const wchar_t* component) { return scratch.sub(L"profile\\configuration\\") + component + L".cfg"; }
+    std::wstring cfg(const wchar_t* component) {
+        return scratch.sub(L"profile\\configuration\\") + component + L".cfg";
+    }
 };
 
 }  // namespace
@@ -104,9 +106,10 @@ TEST(ConfigPersistence, DamagedStreamKeepsWhatWasReadAndACopy) {
         host_run run(scratch);
         ASSERT_TRUE(run.probe());
         auto lines = run.h->console().lines();
-        EXPECT_TRUE(has_line_starting(lines, "Configuration of vel_probe.dll is damaged (Unsupported format or "
-                                             "corrupted file): settings read before the damage are kept, the "
-                                             "others are defaults; the damaged file is kept as "));
+        EXPECT_TRUE(has_line_starting(lines,
+                                      "Configuration of vel_probe.dll is damaged (Unsupported format or "
+                                      "corrupted file): settings read before the damage are kept, the "
+                                      "others are defaults; the damaged file is kept as "));
         EXPECT_EQ(damaged, read_file(cfg + L".damaged"));
         char text[16];
         run.probe()->get_text(text, sizeof text);

@@ -45,8 +45,7 @@ protected:
 
 TEST_F(FrameServices, ExactlyOneLookup) {
     const guid absent = guid::parse("{11111111-2222-3333-4444-555555555555}");
-    EXPECT_EQ("Service not found",
-              thrown<exception_service_not_found>([&] { probe->lookup_exactly_one(absent); }));
+    EXPECT_EQ("Service not found", thrown<exception_service_not_found>([&] { probe->lookup_exactly_one(absent); }));
     // Host core, shared library and three components each offer a version record.
     EXPECT_EQ("Service duplicated",
               thrown<exception_service_duplicated>([&] { probe->lookup_exactly_one(componentversion::class_guid); }));

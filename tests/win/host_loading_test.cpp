@@ -42,9 +42,9 @@ TEST(HostLoading, LoadsBothComponentsAndListsTheirRecords) {
 
 TEST(HostLoading, ReportsAndSkipsLibrariesThatCannotRun) {
     scratch_folder scratch;
-    copy_components(scratch.sub(L"components"), {L"not_a_component.dll", L"needs_absent.dll",
-                                                 L"vel_throws_at_start.dll", L"vel_faults_at_start.dll",
-                                                 L"vel_probe.dll"});
+    copy_components(scratch.sub(L"components"),
+                    {L"not_a_component.dll", L"needs_absent.dll", L"vel_throws_at_start.dll",
+                     L"vel_faults_at_start.dll", L"vel_probe.dll"});
     host h(test_host_options(scratch.sub(L"components"), scratch.sub(L"profile")));
     h.start();
     auto lines = h.console().lines();
@@ -69,7 +69,7 @@ TEST(HostLoading, RefusesARenamedUpdateNotifier) {
         h.start();
         EXPECT_EQ(0u, h.loader().components().size());
         EXPECT_TRUE(has_line_starting(h.console().lines(), "Failed to start " + wide_to_utf8(renamed) +
-                                                                ": the component expects another file name"));
+                                                               ": the component expects another file name"));
     }
 }
 

@@ -149,8 +149,8 @@ TEST(SharedHelpers, MessageBoxAndShellCallsCanBeObserved) {
 
 TEST(SharedHelpers, DialogItemTexts) {
     HWND window = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND item = CreateWindowW(L"EDIT", L"", WS_CHILD, 0, 0, 10, 10, window, reinterpret_cast<HMENU>(1001), nullptr,
-                              nullptr);
+    HWND item =
+        CreateWindowW(L"EDIT", L"", WS_CHILD, 0, 0, 10, 10, window, reinterpret_cast<HMENU>(1001), nullptr, nullptr);
     ASSERT_NE(nullptr, item);
     string_sink_std out;
     EXPECT_TRUE(uSetDlgItemText(window, 1001, "Z:\\Music\\%artist%\\\xE2\x82\xAC"));

@@ -18,8 +18,8 @@ struct impersonation {
 
 bool probe_folder_access(const std::wstring& folder, DWORD desired, DWORD& granted) {
     granted = 0;
-    constexpr SECURITY_INFORMATION kWhat = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
-                                           DACL_SECURITY_INFORMATION;
+    constexpr SECURITY_INFORMATION kWhat =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
     DWORD needed = 0;
     GetFileSecurityW(folder.c_str(), kWhat, nullptr, 0, &needed);
     if (needed == 0) return false;

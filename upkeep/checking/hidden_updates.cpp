@@ -7,7 +7,8 @@ hidden_reconciliation reconcile_hidden_updates(const JSONValue& updates,
     hidden_reconciliation result;
     for (size_t i = 0, n = updates.arraySize(); i < n; ++i) {
         JSONValuePtr entry = updates.arrayItem(i);
-        if (entry->objectMember(update_protocol::entry::kState)->getInteger() != update_protocol::state_outdated) continue;
+        if (entry->objectMember(update_protocol::entry::kState)->getInteger() != update_protocol::state_outdated)
+            continue;
         ++result.updated;
         const std::string& file_name = entry->objectMember(update_protocol::entry::kFileName)->getString();
         auto found = stored.find(file_name);

@@ -10,9 +10,9 @@
 
 // The outcome of matching an answer with the stored hidden updates.
 struct hidden_reconciliation {
-    size_t updated = 0;   // entries with state outdated
-    size_t hidden = 0;    // of those, the ones hidden in exactly the offered version
-    size_t removed = 0;   // stored entries no longer offered in the hidden version
+    size_t updated = 0;                               // entries with state outdated
+    size_t hidden = 0;                                // of those, the ones hidden in exactly the offered version
+    size_t removed = 0;                               // stored entries no longer offered in the hidden version
     std::map<std::string, std::string> still_hidden;  // file name -> version
 };
 

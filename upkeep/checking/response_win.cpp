@@ -1,16 +1,16 @@
 // The end of a check: the worker's validation and failure lines, and the main
 // thread's handling of the answer.
-#include "hidden_updates.h"
 #include "file_time_win.h"
 #include "frame/api/shared_win.h"
 #include "frame/console.h"
 #include "frame/main_thread.h"
 #include "frame/service_lookup.h"
-#include "update_check_win.h"
-#include "update_manager_win.h"
+#include "hidden_updates.h"
 #include "protocol/update_answer_rules.h"
 #include "protocol/update_protocol.h"
 #include "update_check_notify_win.h"
+#include "update_check_win.h"
+#include "update_manager_win.h"
 #include "upkeep_config.h"
 
 namespace {
@@ -54,7 +54,8 @@ void AUGULT::CB() {
     JSONValuePtr answer = std::move(m_document);
     if (!answer) {
         if (m_manual)
-            uMessageBox(nullptr, "Checking for updates failed.\nCheck console (main menu > View > Console) for details.",
+            uMessageBox(nullptr,
+                        "Checking for updates failed.\nCheck console (main menu > View > Console) for details.",
                         "Tendwell", MB_ICONERROR | MB_OK);
         AUM::instance().finish();
         return;

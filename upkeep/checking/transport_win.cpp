@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "frame/api/http_client.h"
 #include "file_time_win.h"
+#include "frame/api/http_client.h"
 #include "frame/api/shared_win.h"
 #include "frame/bug_check_win.h"
 #include "frame/handles_win.h"

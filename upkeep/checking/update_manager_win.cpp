@@ -1,8 +1,8 @@
 #include "update_manager_win.h"
 
 #include "check_schedule.h"
-#include "folder_write_probe_win.h"
 #include "file_time_win.h"
+#include "folder_write_probe_win.h"
 #include "frame/api/shared_win.h"
 #include "frame/component_win.h"
 #include "frame/console.h"

@@ -51,10 +51,8 @@ HtmlEntity read_html_entity(std::string_view text) {
         HtmlEntity::Kind kind;
         char character;
     } names[] = {
-        {"nbsp;", HtmlEntity::NoBreakSpace, 0},
-        {"quot;", HtmlEntity::Character, '"'},
-        {"amp;", HtmlEntity::Character, '&'},
-        {"lt;", HtmlEntity::Character, '<'},
+        {"nbsp;", HtmlEntity::NoBreakSpace, 0}, {"quot;", HtmlEntity::Character, '"'},
+        {"amp;", HtmlEntity::Character, '&'},   {"lt;", HtmlEntity::Character, '<'},
         {"gt;", HtmlEntity::Character, '>'},
     };
     const std::string_view afterAmpersand = text.substr(1);

@@ -11,7 +11,7 @@ struct HtmlEntity {
         NotAnEntity,  // the "&" is text
         Numeric,      // code_point holds the character
         NoBreakSpace,
-        Character,    // character holds '"', '&', '<' or '>'
+        Character,  // character holds '"', '&', '<' or '>'
     };
     Kind kind = NotAnEntity;
     char32_t code_point = 0;

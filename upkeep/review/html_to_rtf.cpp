@@ -99,8 +99,14 @@ std::string Html2Rtf::ConvertPlainText(std::string_view text, const Html2RtfFont
             break;
         }
         case '\r': break;
-        case '\n': writer.markup("\\line "); ++length; break;
-        case '\t': writer.markup("\\tab "); ++length; break;
+        case '\n':
+            writer.markup("\\line ");
+            ++length;
+            break;
+        case '\t':
+            writer.markup("\\tab ");
+            ++length;
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x80) {
                 writer.text(c);

@@ -5,6 +5,8 @@
 #include "upkeep/review/html_attributes.h"
 #include "upkeep/review/html_entities.h"
 
+// Tags grouped by kind; the rule table below follows this order.
+// clang-format off
 enum class Html2RtfBody::Tag {
     Unknown,
     Bold, Italic, Underline, LineBreak, ListItem, Paragraph,
@@ -12,6 +14,7 @@ enum class Html2RtfBody::Tag {
     EndBold, EndItalic, EndUnderline, EndRow, EndCell,
     EndBody, EndFont, EndAnchor, EndSpan, EndDiv, EndTable,
 };
+// clang-format on
 
 namespace {
 
@@ -22,14 +25,13 @@ Tag tagOf(std::string_view name) {
         std::string_view name;
         Tag tag;
     } tags[] = {
-        {"b", Tag::Bold}, {"strong", Tag::Bold}, {"i", Tag::Italic}, {"u", Tag::Underline},
-        {"br", Tag::LineBreak}, {"li", Tag::ListItem}, {"p", Tag::Paragraph},
-        {"body", Tag::Body}, {"font", Tag::Font}, {"a", Tag::Anchor}, {"span", Tag::Span},
-        {"div", Tag::Div}, {"table", Tag::Table}, {"col", Tag::Column}, {"tr", Tag::Row}, {"td", Tag::Cell},
-        {"/b", Tag::EndBold}, {"/strong", Tag::EndBold}, {"/i", Tag::EndItalic}, {"/u", Tag::EndUnderline},
-        {"/tr", Tag::EndRow}, {"/td", Tag::EndCell},
-        {"/body", Tag::EndBody}, {"/font", Tag::EndFont}, {"/a", Tag::EndAnchor}, {"/span", Tag::EndSpan},
-        {"/div", Tag::EndDiv}, {"/table", Tag::EndTable},
+        {"b", Tag::Bold},       {"strong", Tag::Bold},     {"i", Tag::Italic},      {"u", Tag::Underline},
+        {"br", Tag::LineBreak}, {"li", Tag::ListItem},     {"p", Tag::Paragraph},   {"body", Tag::Body},
+        {"font", Tag::Font},    {"a", Tag::Anchor},        {"span", Tag::Span},     {"div", Tag::Div},
+        {"table", Tag::Table},  {"col", Tag::Column},      {"tr", Tag::Row},        {"td", Tag::Cell},
+        {"/b", Tag::EndBold},   {"/strong", Tag::EndBold}, {"/i", Tag::EndItalic},  {"/u", Tag::EndUnderline},
+        {"/tr", Tag::EndRow},   {"/td", Tag::EndCell},     {"/body", Tag::EndBody}, {"/font", Tag::EndFont},
+        {"/a", Tag::EndAnchor}, {"/span", Tag::EndSpan},   {"/div", Tag::EndDiv},   {"/table", Tag::EndTable},
     };
     for (const auto& t : tags)
         if (t.name == name) return t.tag;
@@ -65,9 +67,9 @@ void appendNumber(std::string& out, int64_t n) { out += std::to_string(n); }
 
 enum class Group : uint8_t { None, Opens, Closes };
 enum class Marks : uint8_t {
-    Nothing,     // the text before the tag may still be followed by a space
-    Space,       // the output ends in a space or break: no space may follow
-    LineStart,   // a block break: no space, and a paragraph needs no second break
+    Nothing,    // the text before the tag may still be followed by a space
+    Space,      // the output ends in a space or break: no space may follow
+    LineStart,  // a block break: no space, and a paragraph needs no second break
 };
 
 }  // namespace
@@ -107,8 +109,7 @@ void Html2RtfBody::copyText(std::string_view html, size_t& at, RtfWriter& out) {
     while (at < html.size()) {
         const char c = html[at];
         switch (c) {
-        case '<':
-            return;
+        case '<': return;
         case '\\':
         case '{':
         case '}': {
@@ -119,9 +120,7 @@ void Html2RtfBody::copyText(std::string_view html, size_t& at, RtfWriter& out) {
             ++at;
             break;
         }
-        case '\r':
-            ++at;
-            break;
+        case '\r': ++at; break;
         case '\n':
             // Written without marking a space: two line feeds give two spaces.
             if (!m_afterSpace) {
@@ -173,9 +172,7 @@ void Html2RtfBody::writeEntity(std::string_view html, size_t& at, RtfWriter& out
         out.text(entity.character);
         ++m_position;
         break;
-    case HtmlEntity::Numeric:
-        m_position += out.unicode(entity.code_point);
-        break;
+    case HtmlEntity::Numeric: m_position += out.unicode(entity.code_point); break;
     }
 }
 
@@ -266,9 +263,7 @@ bool Html2RtfBody::handleTag(std::string_view tagText, RtfWriter& out) {
         out.markup(m_tagOutput);
         out.markup("}\r\n");
         break;
-    case Group::None:
-        out.markup(m_tagOutput);
-        break;
+    case Group::None: out.markup(m_tagOutput); break;
     }
     return true;
 }
@@ -303,10 +298,14 @@ void Html2RtfBody::openDiv(std::string_view attributes, bool wasAtLineStart, std
         m_atLineStart = m_afterSpace = true;
     }
     if (auto align = html_attribute(attributes, "align")) {
-        if (*align == "center") out += "\\qc ";
-        else if (*align == "left") out += "\\ql ";
-        else if (*align == "right") out += "\\qr ";
-        else if (*align == "justify") out += "\\qj ";
+        if (*align == "center")
+            out += "\\qc ";
+        else if (*align == "left")
+            out += "\\ql ";
+        else if (*align == "right")
+            out += "\\qr ";
+        else if (*align == "justify")
+            out += "\\qj ";
     }
     if (html_attribute(attributes, "nowrap")) out += "\\nowwrap ";
     readGroupAttributes(Tag::Div, attributes);
@@ -330,8 +329,9 @@ void Html2RtfBody::openTable(std::string_view attributes, bool, std::string& out
 void Html2RtfBody::writeColumn(std::string_view attributes, bool, std::string& out) {
     const auto width = html_attribute(attributes, "width");
     m_cellEdge = clampToInt32(m_cellEdge + int64_t(width ? html_number(*width) : 0) * m_twipsPerPixel);
-    out = "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs"
-          "\\cellx";
+    out =
+        "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs"
+        "\\cellx";
     appendNumber(out, m_cellEdge);
 }
 

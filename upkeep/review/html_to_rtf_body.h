@@ -16,10 +16,10 @@
 // and their closing tags bring it back.
 struct Html2RtfFormat {
     std::string face;
-    int size = 24;                 // half-points
-    size_t text_colour = 0;        // colour table indices
+    int size = 24;           // half-points
+    size_t text_colour = 0;  // colour table indices
     size_t background_colour = 1;
-    int32_t margin_left = 0;       // pixels; only `body` sets and writes them
+    int32_t margin_left = 0;  // pixels; only `body` sets and writes them
     int32_t margin_right = 0;
     int32_t margin_top = 0;
     int32_t margin_bottom = 0;
@@ -69,9 +69,9 @@ private:
     bool m_atLineStart = false;  // a block break was just written
     bool m_afterSpace = true;    // the last output was a space or a break, or nothing yet
     int32_t m_twipsPerPixel = 15;
-    int64_t m_cellEdge = 0;      // twips
+    int64_t m_cellEdge = 0;  // twips
     bool m_linkPending = false;
     Html2RtfLink m_pendingLink;
-    std::string m_tagName;       // reused buffers
+    std::string m_tagName;  // reused buffers
     std::string m_tagOutput;
 };

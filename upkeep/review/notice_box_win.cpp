@@ -3,8 +3,8 @@
 #include "frame/api/shared_win.h"
 #include "frame/component_win.h"
 #include "frame/dialog_window_win.h"
-#include "frame/utf16_win.h"
 #include "frame/handles_win.h"
+#include "frame/utf16_win.h"
 #include "notice_box_ids.h"
 
 namespace {
@@ -23,23 +23,18 @@ private:
     INT_PTR on_message(UINT message, WPARAM wparam, LPARAM lparam) override {
         HWND dialog = handle();
         switch (message) {
-        case WM_INITDIALOG:
-            init();
-            return TRUE;
+        case WM_INITDIALOG: init(); return TRUE;
         case WM_CTLCOLORSTATIC:
             return on_ctl_colour_static(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
         case WM_COMMAND:
             if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) EndDialog(dialog, LOWORD(wparam));
             return TRUE;
-        case WM_CLOSE:
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
+        case WM_CLOSE: EndDialog(dialog, IDCANCEL); return TRUE;
         case WM_DESTROY:
             m_dont_show = IsDlgButtonChecked(dialog, IDC_NB_DONT_SHOW) == BST_CHECKED;
             m_font.reset();
             return FALSE;
-        default:
-            return FALSE;
+        default: return FALSE;
         }
     }
 

@@ -6,8 +6,8 @@
 
 #include "frame/api/shared_win.h"
 #include "frame/console.h"
-#include "frame/utf16_win.h"
 #include "frame/handles_win.h"
+#include "frame/utf16_win.h"
 #include "link_policy.h"
 
 namespace {
@@ -35,7 +35,8 @@ RgbColour colour_of(int system_index) { return RgbColour::from_colorref(GetSysCo
 
 // Has the non-client area drawn again (the border follows the focus).
 void redraw_frame(HWND control) {
-    SetWindowPos(control, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(control, nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 }  // namespace
@@ -56,7 +57,8 @@ bool AURichView::Attach(HWND control) {
 
 void AURichView::initialise() {
     HWND control = window();
-    SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) & ~static_cast<LONG_PTR>(ES_AUTOHSCROLL));
+    SetWindowLongPtrW(control, GWL_STYLE,
+                      GetWindowLongPtrW(control, GWL_STYLE) & ~static_cast<LONG_PTR>(ES_AUTOHSCROLL));
     SendMessageW(control, EM_SETTARGETDEVICE, 0, 0);
     SendMessageW(control, EM_SETEVENTMASK, 0, ENM_LINK | ENM_SELCHANGE | ENM_KEYEVENTS);
     open_theme();
@@ -139,28 +141,18 @@ LRESULT AURichView::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         initialise();
         return result;
     }
-    case WM_DESTROY:
-        m_theme.reset();
-        return call_previous(message, wparam, lparam);
-    case WM_THEMECHANGED:
-        open_theme();
-        return call_previous(message, wparam, lparam);
-    case WM_NCPAINT:
-        return on_nc_paint(reinterpret_cast<HRGN>(wparam)) ? 0 : call_previous(message, wparam, lparam);
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
+    case WM_DESTROY: m_theme.reset(); return call_previous(message, wparam, lparam);
+    case WM_THEMECHANGED: open_theme(); return call_previous(message, wparam, lparam);
+    case WM_NCPAINT: return on_nc_paint(reinterpret_cast<HRGN>(wparam)) ? 0 : call_previous(message, wparam, lparam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETFOCUS: {
         LRESULT result = call_previous(message, wparam, lparam);
         on_set_focus();
         return result;
     }
-    case WM_KILLFOCUS:
-        redraw_frame(window());
-        return call_previous(message, wparam, lparam);
-    case reflected_notify:
-        return on_reflected_notify(reinterpret_cast<NMHDR*>(lparam));
-    default:
-        return call_previous(message, wparam, lparam);
+    case WM_KILLFOCUS: redraw_frame(window()); return call_previous(message, wparam, lparam);
+    case reflected_notify: return on_reflected_notify(reinterpret_cast<NMHDR*>(lparam));
+    default: return call_previous(message, wparam, lparam);
     }
 }
 
@@ -179,15 +171,10 @@ void AURichView::on_set_focus() {
 
 LRESULT AURichView::on_reflected_notify(NMHDR* header) {
     switch (header->code) {
-    case EN_SELCHANGE:
-        on_selection_change(reinterpret_cast<SELCHANGE*>(header)->chrg);
-        return 0;
-    case EN_MSGFILTER:
-        return on_message_filter(*reinterpret_cast<MSGFILTER*>(header));
-    case EN_LINK:
-        return on_link(*reinterpret_cast<ENLINK*>(header));
-    default:
-        return 0;
+    case EN_SELCHANGE: on_selection_change(reinterpret_cast<SELCHANGE*>(header)->chrg); return 0;
+    case EN_MSGFILTER: return on_message_filter(*reinterpret_cast<MSGFILTER*>(header));
+    case EN_LINK: return on_link(*reinterpret_cast<ENLINK*>(header));
+    default: return 0;
     }
 }
 

@@ -58,7 +58,7 @@ private:
     void conversion_inputs(Html2RtfFont& font, RgbColour& text, RgbColour& background, Html2RtfDisplay& display);
 
     Html2Rtf m_converter;
-    theme_t m_theme;  // the "EDIT" class's visual style, when open
+    theme_t m_theme;                         // the "EDIT" class's visual style, when open
     std::set<std::string> m_reported_links;  // refused links already on the console
 };
 

@@ -48,16 +48,11 @@ void AUSplitter::on_mouse_move(POINT point) {
 
 LRESULT AUSplitter::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_PAINT:
-        paint();
-        return 0;
+    case WM_PAINT: paint(); return 0;
     case WM_ERASEBKGND:
     case WM_SETCURSOR:
-    case WM_NCHITTEST:
-        return 1;
-    case WM_MOUSEMOVE:
-        on_mouse_move(POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
-        return 0;
+    case WM_NCHITTEST: return 1;
+    case WM_MOUSEMOVE: on_mouse_move(POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}); return 0;
     case WM_LBUTTONDOWN:
         m_grab_offset = GET_Y_LPARAM(lparam);
         set_state(state_dragging);
@@ -71,7 +66,6 @@ LRESULT AUSplitter::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSELEAVE:
         if (m_state != state_normal) set_state(state_normal);
         return 0;
-    default:
-        return call_previous(message, wparam, lparam);
+    default: return call_previous(message, wparam, lparam);
     }
 }

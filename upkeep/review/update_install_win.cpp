@@ -7,11 +7,11 @@
 #include "frame/filesystem_helpers.h"
 #include "link_policy.h"
 #include "notice_box_win.h"
+#include "protocol/transport_formats.h"
 #include "update_list_dialog_win.h"
 #include "update_log_page.h"
 #include "upkeep/checking/check_schedule.h"
 #include "upkeep/checking/file_time_win.h"
-#include "protocol/transport_formats.h"
 #include "upkeep/checking/upkeep_config.h"
 
 namespace {
@@ -28,7 +28,8 @@ std::string write_log_page(const std::string& page, uint64_t now) {
     if (!uGetTempPath(folder)) throw_last_error();
     std::string path = folder.str() + "vlra-au-" + replay_key_text(now) + ".html";
     abort_callback_dummy abort;
-    service_ptr_t<vellora_io::file> file = filesystem_helpers::g_open(path.c_str(), filesystem::open_mode_write_new, abort);
+    service_ptr_t<vellora_io::file> file =
+        filesystem_helpers::g_open(path.c_str(), filesystem::open_mode_write_new, abort);
     file->write(page.data(), page.size(), abort);
     return path;
 }

@@ -63,8 +63,8 @@ const column kShowAllColumns[] = {{L"Module name", 80, by_file_name},
                                   {L"Component name", 160, by_name},
                                   {L"Version", 50, by_installed},
                                   {L"Status", 50, by_status}};
-const column kUpdatesColumns[] = {{L"Component name", 230, by_name}, {L"Version", 50, by_offered},
-                                  {L"Release date", 60, by_date}};
+const column kUpdatesColumns[] = {
+    {L"Component name", 230, by_name}, {L"Version", 50, by_offered}, {L"Release date", 60, by_date}};
 
 struct column_set {
     const column* columns;
@@ -100,7 +100,8 @@ std::string status_text(const JSONValue& entry) {
 }
 
 bool is_checkable(const JSONValue& entry) {
-    return entry.objectMember(member::kState)->getInteger() == state_outdated && !entry.objectMember(member::kHidden, true);
+    return entry.objectMember(member::kState)->getInteger() == state_outdated &&
+           !entry.objectMember(member::kHidden, true);
 }
 
 std::string field_text(const JSONValue& entry, int field) {
@@ -115,7 +116,9 @@ std::string field_text(const JSONValue& entry, int field) {
     }
 }
 
-void set_item_text(HWND dialog, int id, const std::string& text) { uSetDlgItemText(dialog, static_cast<UINT>(id), text.c_str()); }
+void set_item_text(HWND dialog, int id, const std::string& text) {
+    uSetDlgItemText(dialog, static_cast<UINT>(id), text.c_str());
+}
 
 void register_with_host(HWND window, bool add) {
     try {
@@ -152,8 +155,7 @@ HWND AUULD::Open(const JSONValuePtr& updates, bool show_all, bool manual, bool r
 
 bool AUULD::Flash(bool manual) {
     if (!g_open_dialog) return true;
-    if (manual)
-        SetWindowPos(g_open_dialog, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+    if (manual) SetWindowPos(g_open_dialog, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
     flash_taskbar_button(g_open_dialog);
     return false;
 }
@@ -193,8 +195,9 @@ void AUULD::Init() {
 
     std::string intro = m_show_all ? "This is a list of all installed components and their status."
                                    : "There are updated versions of the following components available.";
-    intro += " Select a component to see more information. You can hide updates you don't want to be notified "
-             "about anymore using context menu.";
+    intro +=
+        " Select a component to see more information. You can hide updates you don't want to be notified "
+        "about anymore using context menu.";
     set_item_text(dialog, IDC_UL_INTRO, intro);
 
     HWND view = list();
@@ -380,8 +383,9 @@ LRESULT AUULD::ULNot(NMHDR* header) {
         }
         if (item.mask & LVIF_STATE) {
             item.stateMask = LVIS_STATEIMAGEMASK;
-            item.state = is_checkable(*e) ? INDEXTOSTATEIMAGEMASK(m_skip[m_visible[static_cast<size_t>(item.iItem)]] ? 1 : 2)
-                                          : 0;
+            item.state = is_checkable(*e)
+                             ? INDEXTOSTATEIMAGEMASK(m_skip[m_visible[static_cast<size_t>(item.iItem)]] ? 1 : 2)
+                             : 0;
         }
         return 0;
     }
@@ -409,11 +413,8 @@ LRESULT AUULD::ULNot(NMHDR* header) {
         if (key->wVKey == VK_SPACE && row >= 0 && !Toggle(row)) MessageBeep(kSimpleBeep);
         return 0;
     }
-    case LVN_COLUMNCLICK:
-        on_header_click(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
-        return 0;
-    default:
-        return 0;
+    case LVN_COLUMNCLICK: on_header_click(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem); return 0;
+    default: return 0;
     }
 }
 
@@ -492,35 +493,19 @@ void AUULD::on_show_hidden() {
 
 INT_PTR AUULD::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return on_init_dialog();
-    case WM_NOTIFY:
-        return on_notify(wparam, lparam);
+    case WM_INITDIALOG: return on_init_dialog();
+    case WM_NOTIFY: return on_notify(wparam, lparam);
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wparam) == list()) CM(lparam);
         return TRUE;
-    case WM_COMMAND:
-        return on_command(LOWORD(wparam));
-    case WM_TIMER:
-        on_timer(wparam);
-        return TRUE;
-    case WM_SIZE:
-        m_layout.on_size(wparam, HIWORD(lparam));
-        return TRUE;
-    case WM_GETMINMAXINFO:
-        m_layout.on_get_min_max_info(*reinterpret_cast<MINMAXINFO*>(lparam));
-        return TRUE;
-    case WM_ACTIVATE:
-        on_activate(LOWORD(wparam));
-        return FALSE;
-    case WM_CLOSE:
-        DestroyWindow(handle());
-        return TRUE;
-    case WM_DESTROY:
-        on_destroy();
-        return FALSE;
-    default:
-        return FALSE;
+    case WM_COMMAND: return on_command(LOWORD(wparam));
+    case WM_TIMER: on_timer(wparam); return TRUE;
+    case WM_SIZE: m_layout.on_size(wparam, HIWORD(lparam)); return TRUE;
+    case WM_GETMINMAXINFO: m_layout.on_get_min_max_info(*reinterpret_cast<MINMAXINFO*>(lparam)); return TRUE;
+    case WM_ACTIVATE: on_activate(LOWORD(wparam)); return FALSE;
+    case WM_CLOSE: DestroyWindow(handle()); return TRUE;
+    case WM_DESTROY: on_destroy(); return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -549,20 +534,11 @@ INT_PTR AUULD::on_notify(WPARAM wparam, LPARAM lparam) {
 
 INT_PTR AUULD::on_command(UINT id) {
     switch (id) {
-    case IDC_UL_CLOSE:
-        DestroyWindow(handle());
-        return TRUE;
-    case IDC_UL_SHOW_ALL:
-        on_show_all();
-        return TRUE;
-    case IDC_UL_SHOW_HIDDEN:
-        on_show_hidden();
-        return TRUE;
-    case IDC_UL_INSTALL:
-        Install();
-        return TRUE;
-    default:
-        return FALSE;
+    case IDC_UL_CLOSE: DestroyWindow(handle()); return TRUE;
+    case IDC_UL_SHOW_ALL: on_show_all(); return TRUE;
+    case IDC_UL_SHOW_HIDDEN: on_show_hidden(); return TRUE;
+    case IDC_UL_INSTALL: Install(); return TRUE;
+    default: return FALSE;
     }
 }
 

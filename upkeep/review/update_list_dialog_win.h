@@ -18,11 +18,11 @@
 
 #include "frame/dialog_window_win.h"
 #include "frame/handles_win.h"
+#include "protocol/json_value.h"
 #include "rich_view_win.h"
 #include "splitter_win.h"
 #include "update_list_dialog_ids.h"
 #include "update_list_layout_win.h"
-#include "protocol/json_value.h"
 #include "upkeep/settings/link_label_win.h"
 
 class AUULD : public dialog_window {

@@ -62,11 +62,11 @@ void update_list_layout::setup(HWND dialog, int splitter_id, int upper_limit_dlu
     m_min_track = {window.right - window.left, window.bottom - window.top};
 
     int grip = GetSystemMetrics(SM_CXVSCROLL);
-    m_grip = CreateWindowExW(0, L"SCROLLBAR", nullptr,
-                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBS_SIZEBOX | SBS_SIZEGRIP |
-                                 SBS_SIZEBOXBOTTOMRIGHTALIGN,
-                             client.right - grip, client.bottom - grip, grip, grip, dialog,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGripId)), nullptr, nullptr);
+    m_grip = CreateWindowExW(
+        0, L"SCROLLBAR", nullptr,
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBS_SIZEBOX | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+        client.right - grip, client.bottom - grip, grip, grip, dialog,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGripId)), nullptr, nullptr);
     if (m_grip) m_grip_initial = rect_in_parent(m_grip);
 
     for (const control_rule& r : kRules) {
@@ -107,9 +107,7 @@ void update_list_layout::on_size(WPARAM size_type, int client_height) {
     RedrawWindow(m_dialog, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
-void update_list_layout::on_get_min_max_info(MINMAXINFO& info) const {
-    info.ptMinTrackSize = m_min_track;
-}
+void update_list_layout::on_get_min_max_info(MINMAXINFO& info) const { info.ptMinTrackSize = m_min_track; }
 
 void update_list_layout::on_splitter_moved(int top) {
     RECT client;

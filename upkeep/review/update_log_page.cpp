@@ -109,8 +109,8 @@ std::string build_update_log_page(const JSONValue& updates, const std::vector<bo
     for (size_t i = 0; i < count; ++i) {
         JSONValuePtr e = updates.arrayItem(i);
         if (e->objectMember(member::kState)->getInteger() != state_latest) continue;
-        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + field(*e, member::kName, "") + " <span>(" +
-                       field(*e, member::kCurrentVersion, "new version") + ")</span></li>");
+        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + field(*e, member::kName, "") +
+                       " <span>(" + field(*e, member::kCurrentVersion, "new version") + ")</span></li>");
     }
     for (const char* text :
          {"</ul>", "", "<h4>The following components are ignored or unknown:</h4>", "<ul class=\"h4l\">"})
@@ -129,8 +129,8 @@ std::string build_update_log_page(const JSONValue& updates, const std::vector<bo
             remark = "skipped by user, " + field(*e, member::kVersion, "new version") + " available";
         else if (state == state_ignored)
             remark = field(*e, member::kIgnoreReason, "ignored");
-        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + field(*e, member::kName, "") + " <span>(" +
-                       field(*e, member::kCurrentVersion, "version") + ", " + remark + ")</span></li>");
+        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + field(*e, member::kName, "") +
+                       " <span>(" + field(*e, member::kCurrentVersion, "version") + ", " + remark + ")</span></li>");
     }
     for (const char* text : {"</ul>", "", "<hr />"}) line(page, text);
     line(page, "<p class=\"footer\">Generated at " + generated_at + " by vel_upkeep version 1.</p>");

@@ -37,8 +37,7 @@ long read_colour_value(HKEY key, const wchar_t* name) {
     wchar_t buffer[kColourValueChars] = {};
     DWORD type = 0;
     DWORD size = sizeof buffer;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
-        return -1;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) return -1;
     if ((type != REG_SZ && type != REG_EXPAND_SZ) || size % 2 != 0) return -1;
     size_t chars = size / 2;
     if (chars != 0 && buffer[chars - 1] != L'\0') return -1;
@@ -316,8 +315,8 @@ void AULinkLabel::activate() {
         }
         return;
     }
-    auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", m_target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", m_target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result > kShellExecuteErrorLimit) {
         m_state |= state_visited;
         repaint_now(nullptr);
@@ -328,8 +327,8 @@ void AULinkLabel::paint(HDC dc) {
     HWND control = window();
     RECT client{};
     GetClientRect(control, &client);
-    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(control), WM_CTLCOLORSTATIC,
-                                                       reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        GetParent(control), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
     if (brush) FillRect(dc, &client, brush);
 
     // Everything set on the device context from here on is undone when paint returns;
@@ -383,39 +382,22 @@ LRESULT AULinkLabel::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) relay_to_tooltip(message, wparam, lparam);
 
     switch (message) {
-    case WM_CREATE:
-        run_attach_steps();
-        return 0;
-    case WM_DESTROY:
-        m_tooltip.reset();
-        return call_previous(message, wparam, lparam);
+    case WM_CREATE: run_attach_steps(); return 0;
+    case WM_DESTROY: m_tooltip.reset(); return call_previous(message, wparam, lparam);
 
-    case WM_MOUSEMOVE:
-        on_mouse_move(point_of(lparam));
-        return call_previous(message, wparam, lparam);
-    case WM_MOUSELEAVE:
-        on_mouse_leave();
-        return 0;
-    case WM_SETCURSOR:
-        return on_set_cursor() ? TRUE : call_previous(message, wparam, lparam);
+    case WM_MOUSEMOVE: on_mouse_move(point_of(lparam)); return call_previous(message, wparam, lparam);
+    case WM_MOUSELEAVE: on_mouse_leave(); return 0;
+    case WM_SETCURSOR: return on_set_cursor() ? TRUE : call_previous(message, wparam, lparam);
 
     // The static's own click notifications (STN_CLICKED, STN_DBLCLK) would reach the
     // parent as WM_COMMAND with the control's identifier, like an activation, so no
     // left-button message goes on to it.
-    case WM_LBUTTONDOWN:
-        on_left_button_down(point_of(lparam));
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        return 0;
-    case WM_LBUTTONUP:
-        on_left_button_up(point_of(lparam));
-        return 0;
+    case WM_LBUTTONDOWN: on_left_button_down(point_of(lparam)); return 0;
+    case WM_LBUTTONDBLCLK: return 0;
+    case WM_LBUTTONUP: on_left_button_up(point_of(lparam)); return 0;
 
-    case WM_CHAR:
-        on_key_char(wparam);
-        return 0;
-    case WM_GETDLGCODE:
-        return on_get_dlg_code(reinterpret_cast<const MSG*>(lparam));
+    case WM_CHAR: on_key_char(wparam); return 0;
+    case WM_GETDLGCODE: return on_get_dlg_code(reinterpret_cast<const MSG*>(lparam));
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         if (!painting_as_link()) return call_previous(message, wparam, lparam);
@@ -427,23 +409,13 @@ LRESULT AULinkLabel::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         if (!painting_as_link()) return call_previous(message, wparam, lparam);
         on_paint(reinterpret_cast<HDC>(wparam));
         return 0;
-    case WM_ERASEBKGND:
-        return TRUE;  // painting fills the background itself
-    case WM_ENABLE:
-        repaint_now(nullptr);
-        return 0;
-    case WM_SIZE:
-        on_size();
-        return 0;
-    case WM_SETFONT:
-        on_set_font(reinterpret_cast<HFONT>(wparam), LOWORD(lparam) != 0);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(m_normal_font);
-    case WM_UPDATEUISTATE:
-        return 0;
-    default:
-        return call_previous(message, wparam, lparam);
+    case WM_ERASEBKGND: return TRUE;  // painting fills the background itself
+    case WM_ENABLE: repaint_now(nullptr); return 0;
+    case WM_SIZE: on_size(); return 0;
+    case WM_SETFONT: on_set_font(reinterpret_cast<HFONT>(wparam), LOWORD(lparam) != 0); return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(m_normal_font);
+    case WM_UPDATEUISTATE: return 0;
+    default: return call_previous(message, wparam, lparam);
     }
 }
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "protocol/raw_deflate.h"
 #include "protocol/json_parser.h"
+#include "protocol/raw_deflate.h"
 
 namespace {
 

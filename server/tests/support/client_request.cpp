@@ -1,7 +1,7 @@
 #include "client_request.h"
 
-#include "protocol/raw_deflate.h"
 #include "protocol/json_writer.h"
+#include "protocol/raw_deflate.h"
 
 const char* const client_boundary = "----VelloraHostBoundary7d4f2c9a1e";
 

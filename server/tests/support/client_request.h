@@ -14,7 +14,7 @@
 // {"c":[[file, name, version],...],"key":KEY,"s":STATISTICS,"t":TRIGGER,"v":"1.1"};
 // "s" only when `statistics` is given.
 JSONValuePtr client_request_document(const std::vector<installed_component>& components, const std::string& key,
-                                      int trigger, const JSONValuePtr& statistics = nullptr);
+                                     int trigger, const JSONValuePtr& statistics = nullptr);
 
 // The document's text, as the client's writer emits it.
 std::string client_request_text(const JSONValue& document);

@@ -62,10 +62,15 @@ server_process::server_process(const std::string& catalogue_json, const std::vec
     if (run_update_server({"catalogue", "import", "--db", m_folder.file("catalogue.db"), "--from",
                            m_folder.file("catalogue.json")}) != 0)
         throw std::runtime_error("catalogue import failed");
-    std::vector<std::string> arguments = {"serve",        "--db",   m_folder.file("catalogue.db"),
-                                          "--key",        dev_key_path("private.pem"),
-                                          "--public-url", "http://updates.tendwell.test/au",
-                                          "--port",       "0"};
+    std::vector<std::string> arguments = {"serve",
+                                          "--db",
+                                          m_folder.file("catalogue.db"),
+                                          "--key",
+                                          dev_key_path("private.pem"),
+                                          "--public-url",
+                                          "http://updates.tendwell.test/au",
+                                          "--port",
+                                          "0"};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     m_pid = spawn(arguments, m_folder.file("server.log"));
     if (!wait_for_log("\"event\":\"listening\"")) throw std::runtime_error("the server did not start: " + log());

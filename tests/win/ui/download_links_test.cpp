@@ -78,16 +78,16 @@ TEST(DownloadLinks, LogPageLinksOnlyWebPagesAndNamesTheOthersOnce) {
         SCOPED_TRACE(c.file);
         const std::string title = std::string("<li title=\"") + c.file + "\">";
         const std::string name = c.name;  // no character the page escapes
-        const std::string item = c.linked ? title + "<a href=\"" + c.link + "\">" + name + "</a> <span>("
-                                          : title + name + " <span>(";
+        const std::string item =
+            c.linked ? title + "<a href=\"" + c.link + "\">" + name + "</a> <span>(" : title + name + " <span>(";
         EXPECT_NE(std::string::npos, page.find(item));
         if (!c.linked) {
             EXPECT_EQ(std::string::npos, page.find(c.link));
         }
         EXPECT_EQ(c.linked ? 0 : 1, std::count(lines.begin(), lines.end(), refused_line(c)));
     }
-    const auto refused = std::count_if(std::begin(kDownloads), std::end(kDownloads),
-                                       [](const download_case& c) { return !c.linked; });
+    const auto refused =
+        std::count_if(std::begin(kDownloads), std::end(kDownloads), [](const download_case& c) { return !c.linked; });
     EXPECT_EQ(refused, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
                   return line.find("left out of the update log page") != std::string::npos;
               }));

@@ -58,8 +58,8 @@ INT_PTR CALLBACK recording_dialog_proc(HWND, UINT message, WPARAM wparam, LPARAM
         g_notices.push_back({WM_COMMAND, LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam)});
     if (message == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-        g_notices.push_back({WM_NOTIFY, static_cast<int>(header->idFrom), static_cast<int>(header->code),
-                             header->hwndFrom});
+        g_notices.push_back(
+            {WM_NOTIFY, static_cast<int>(header->idFrom), static_cast<int>(header->code), header->hwndFrom});
     }
     return FALSE;
 }
@@ -106,8 +106,7 @@ HWND create_dialog(const std::wstring& title, short cx, short cy, const std::vec
     }
     HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(t.data()),
                                              nullptr, recording_dialog_proc, 0);
-    if (dialog)
-        SetWindowPos(dialog, HWND_TOPMOST, left, top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    if (dialog) SetWindowPos(dialog, HWND_TOPMOST, left, top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     return dialog;
 }
 
@@ -141,8 +140,7 @@ picture from_dib(const void* bits, int width, int height) {
     p.width = width;
     p.height = height;
     const auto* bgra = static_cast<const BYTE*>(bits);
-    for (int i = 0; i < width * height; ++i)
-        p.pixels.push_back(RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]));
+    for (int i = 0; i < width * height; ++i) p.pixels.push_back(RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]));
     return p;
 }
 
@@ -299,9 +297,9 @@ struct label_setup {
 class LinkLabel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dialog = create_dialog(L"Link label test", 300, 60,
-                                 {{IDOK, kButtonAtom, BS_DEFPUSHBUTTON | WS_TABSTOP, 240, 40, 50, 14, L"OK"}}, 700,
-                                 600);
+        s_dialog =
+            create_dialog(L"Link label test", 300, 60,
+                          {{IDOK, kButtonAtom, BS_DEFPUSHBUTTON | WS_TABSTOP, 240, 40, 50, 14, L"OK"}}, 700, 600);
     }
     static void TearDownTestSuite() {
         DestroyWindow(s_dialog);
@@ -321,8 +319,8 @@ protected:
     HWND add_static(int id, DWORD style, short x, short y, short cx, short cy, const std::wstring& text) {
         RECT place{x, y, x + cx, y + cy};
         MapDialogRect(s_dialog, &place);
-        HWND control = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
-                                       place.top, place.right - place.left, place.bottom - place.top, s_dialog,
+        HWND control = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                                       place.right - place.left, place.bottom - place.top, s_dialog,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         SendMessageW(control, WM_SETFONT, SendMessageW(s_dialog, WM_GETFONT, 0, 0), FALSE);
         m_controls.push_back(control);
@@ -410,10 +408,10 @@ TEST(LinkColourText, ParsesRedGreenBlueOrAnswersMinusOne) {
         {L"1,2,3,4", 0x00030201},      // the third field is the rest: "3,4" reads as 3
         {L"a,b,c", 0},
         {L",,5", 0x00050000},
-        {L"255,0", -1},   // two fields
-        {L"255", -1},     // one field
-        {L"", -1},        // nothing
-        {L"1,2,", -1},    // empty third field
+        {L"255,0", -1},  // two fields
+        {L"255", -1},    // one field
+        {L"", -1},       // nothing
+        {L"1,2,", -1},   // empty third field
         {L",,", -1},
         {L"-1,0,0", -1},  // -1 in a field is no colour
         {L"0,-1,0", -1},
@@ -537,16 +535,16 @@ TEST_F(LinkLabel, AnchorColourFromTheRegistry) {
     } rows[] = {
         {"\"255,0,0\" is red", [](saved_registry_value& v) { v.set_text(L"255,0,0"); }, kRed},
         {"11 characters fit", [](saved_registry_value& v) { v.set_text(L"255,000,000"); }, kRed},
-        {"expandable string", [](saved_registry_value& v) {
-             v.set(REG_EXPAND_SZ, L"255,0,0", 16);
-         }, kRed},
+        {"expandable string", [](saved_registry_value& v) { v.set(REG_EXPAND_SZ, L"255,0,0", 16); }, kRed},
         {"two fields keep blue", [](saved_registry_value& v) { v.set_text(L"255,0"); }, kBlue},
         {"12 characters keep blue", [](saved_registry_value& v) { v.set_text(L"255,0000,000"); }, kBlue},
         {"far too long keeps blue", [](saved_registry_value& v) { v.set_text(L"255,0,0 and then some more"); }, kBlue},
-        {"a number keeps blue", [](saved_registry_value& v) {
+        {"a number keeps blue",
+         [](saved_registry_value& v) {
              DWORD red = 0xFF;
              v.set(REG_DWORD, &red, sizeof red);
-         }, kBlue},
+         },
+         kBlue},
         {"no terminator keeps blue", [](saved_registry_value& v) { v.set(REG_SZ, L"255,0,0X", 14); }, kBlue},
         {"odd byte length keeps blue", [](saved_registry_value& v) { v.set(REG_SZ, L"255,0,0", 15); }, kBlue},
         {"empty keeps blue", [](saved_registry_value& v) { v.set(REG_SZ, L"", 0); }, kBlue},
@@ -909,7 +907,8 @@ TEST_F(LinkLabel, AttachFailsWithoutTouchingTheControl) {
     HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread owner([&] {
-        foreign = CreateWindowExW(0, L"STATIC", kMarkupText, SS_LEFT, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+        foreign =
+            CreateWindowExW(0, L"STATIC", kMarkupText, SS_LEFT, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
         SetEvent(made);
         while (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
             MSG msg;

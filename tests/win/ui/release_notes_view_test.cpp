@@ -33,22 +33,36 @@ struct notes_case {
 };
 
 const notes_case kCases[] = {
-    {"Multi-byte", "shared.dll",
-     "Gr\xC3\xB6\xC3\x9F" "e <a href=\"http://x.test/\xC3\xBC\">\xC3\x9Cn\xC3\xAF" "code</a> and <b>\xE2\x82\xAC 5</b>",
-     "Gr\xC3\xB6\xC3\x9F" "e \xC3\x9Cn\xC3\xAF" "code and \xE2\x82\xAC 5", {"\xC3\x9Cn\xC3\xAF" "code"}},
+    {"Multi-byte",
+     "shared.dll",
+     "Gr\xC3\xB6\xC3\x9F"
+     "e <a href=\"http://x.test/\xC3\xBC\">\xC3\x9Cn\xC3\xAF"
+     "code</a> and <b>\xE2\x82\xAC 5</b>",
+     "Gr\xC3\xB6\xC3\x9F"
+     "e \xC3\x9Cn\xC3\xAF"
+     "code and \xE2\x82\xAC 5",
+     {"\xC3\x9Cn\xC3\xAF"
+      "code"}},
     // Above 32767 and beyond the Basic Multilingual Plane, then a link counted after them.
-    {"Entities", "vel_porter.dll", "&#40000;&#65533; &#128512;&#x1F600; <a href=\"http://x.test/e\">after</a>",
-     "\xE9\xB1\x80\xEF\xBF\xBD \xF0\x9F\x98\x80\xF0\x9F\x98\x80 after", {"after"}},
+    {"Entities",
+     "vel_porter.dll",
+     "&#40000;&#65533; &#128512;&#x1F600; <a href=\"http://x.test/e\">after</a>",
+     "\xE9\xB1\x80\xEF\xBF\xBD \xF0\x9F\x98\x80\xF0\x9F\x98\x80 after",
+     {"after"}},
     // A download link longer than any fixed buffer, and an unknown tag with a long name.
-    {"Long link", "vel_probe.dll",
-     "<a href=\"" + kLongUrl + "\">download</a> <a-very-long-unknown-tag-name-that-goes-on>ok", "download ok",
+    {"Long link",
+     "vel_probe.dll",
+     "<a href=\"" + kLongUrl + "\">download</a> <a-very-long-unknown-tag-name-that-goes-on>ok",
+     "download ok",
      {"download"}},
     // A closing tag with nothing open: the notes are shown as they came, markup and all.
     {"Broken", "vel_upkeep.dll", "<b>bold</b></div> tail &amp; more", "<b>bold</b></div> tail &amp; more", {}},
-    {"Two links", "vlhost.exe",
+    {"Two links",
+     "vlhost.exe",
      "<a href=\"http://x.test/1\">one</a> and <a href=\"http://x.test/2\">two</a>." + repeated("<br />more", 60) +
          " <a href=\"http://x.test/3\">last</a>",
-     "one and two." + repeated("\vmore", 60) + " last", {"one", "two", "last"}},
+     "one and two." + repeated("\vmore", 60) + " last",
+     {"one", "two", "last"}},
 };
 
 std::string json_text(const std::string& text) {
@@ -206,8 +220,7 @@ std::string links_catalogue() {
     for (size_t i = 0; i < std::size(kNotesLinks); ++i)
         html += "<a href=\"" + kNotesLinks[i].href + "\">" + link_text(i) + "</a> ";
     return std::string(R"({"components":[{"fileName":"vel_upkeep.dll","name":"Links","version":"9","details":")") +
-           json_text(html) +
-           R"("},{"fileName":"vel_porter.dll","name":"Other","version":"9","details":"no links"}]})";
+           json_text(html) + R"("},{"fileName":"vel_porter.dll","name":"Other","version":"9","details":"no links"}]})";
 }
 
 std::string refused_line(const std::string& href) {

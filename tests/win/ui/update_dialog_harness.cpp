@@ -78,8 +78,8 @@ const char kNotice[] = "{8A44DBFF-F173-4C31-8136-92EA4C9CDFAA}";
 std::vector<uint8_t> stream_of(const stored_settings& s) {
     using namespace stream_bytes;
     bytes map = u32(static_cast<uint32_t>(s.hidden.size()));
-    for (const auto& [k, v] : s.hidden) map = cat({map, u32(static_cast<uint32_t>(k.size())), text(k),
-                                                     u32(static_cast<uint32_t>(v.size())), text(v)});
+    for (const auto& [k, v] : s.hidden)
+        map = cat({map, u32(static_cast<uint32_t>(k.size())), text(k), u32(static_cast<uint32_t>(v.size())), text(v)});
     return cat({record(guid::parse(kNotice), {static_cast<uint8_t>(s.install_notice_off)}),
                 record(guid::parse(kConsent), u32(0)), record(guid::parse(kHidden), map),
                 record(guid::parse(kLastCheck), u64(s.last_check)),
@@ -116,8 +116,8 @@ saved_settings settings_of(const std::vector<uint8_t>& stream) {
 update_server_process::update_server_process(const std::string& catalogue_json) {
     static int counter = 0;
     const std::string server = env("VL_UPDATE_SERVER");
-    const std::string work = env("VL_TEST_WORK") + "/server-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(counter++);
+    const std::string work =
+        env("VL_TEST_WORK") + "/server-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
     CreateDirectoryW(wine_path(env("VL_TEST_WORK")).c_str(), nullptr);
     CreateDirectoryW(wine_path(work).c_str(), nullptr);
     // Process ids repeat between runs: files of an earlier run must not pass for new ones.
@@ -136,8 +136,8 @@ update_server_process::update_server_process(const std::string& catalogue_json) 
     // output, bounded in time, and leaves its process id for the destructor.
     const std::string pid_file = work + "/server.pid";
     run_linux("/bin/sh -c \"timeout 900 " + server + " serve --db " + work + "/catalogue.db --key " +
-                  env("VL_UPDATE_KEY") + " --public-url http://updates.tendwell.test/au --port " +
-                  std::to_string(m_port) + " >" + work + "/server.log 2>&1 </dev/null & echo $! >" + pid_file + "\"");
+              env("VL_UPDATE_KEY") + " --public-url http://updates.tendwell.test/au --port " + std::to_string(m_port) +
+              " >" + work + "/server.log 2>&1 </dev/null & echo $! >" + pid_file + "\"");
     for (int i = 0; i < 200 && m_pid.empty(); ++i) {
         std::vector<uint8_t> text;
         if (file_exists(wine_path(pid_file))) text = read_file(wine_path(pid_file));
@@ -208,7 +208,8 @@ HWND find_update_list_dialog() {
             wchar_t title[64] = L"", cls[64] = L"";
             GetWindowTextW(window, title, 64);
             GetClassNameW(window, cls, 64);
-            if (std::wstring(title) == L"Tendwell" && std::wstring(cls) == L"#32770" && GetDlgItem(window, IDC_UL_LIST)) {
+            if (std::wstring(title) == L"Tendwell" && std::wstring(cls) == L"#32770" &&
+                GetDlgItem(window, IDC_UL_LIST)) {
                 *reinterpret_cast<HWND*>(out) = window;
                 return FALSE;
             }

@@ -96,8 +96,7 @@ private:
 // destructor waits for the pressing thread.
 class press_in_next_dialog {
 public:
-    press_in_next_dialog(const wchar_t* caption, int button, HWND not_this,
-                         std::function<void(HWND)> look = nullptr);
+    press_in_next_dialog(const wchar_t* caption, int button, HWND not_this, std::function<void(HWND)> look = nullptr);
     HWND seen() const { return m_seen; }
 
 private:

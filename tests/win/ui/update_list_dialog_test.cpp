@@ -80,13 +80,13 @@ update_server_process* UpdateListDialog::server = nullptr;
 
 TEST_F(UpdateListDialog, UpdatesModeListsTheOutdatedComponentsWithDetails) {
     ASSERT_TRUE(open());
-    EXPECT_EQ("There are updated versions of the following components available. Select a component to see more "
-              "information. You can hide updates you don't want to be notified about anymore using context menu.",
-              window_text(GetDlgItem(dialog, 1015)));
+    EXPECT_EQ(
+        "There are updated versions of the following components available. Select a component to see more "
+        "information. You can hide updates you don't want to be notified about anymore using context menu.",
+        window_text(GetDlgItem(dialog, 1015)));
     // Sorted by file name, which has no column in this mode.
-    EXPECT_EQ((std::vector<std::vector<std::string>>{{"Send to Device", "1.2", "-"},
-                                                      {"Probe", "0.2", "-"},
-                                                      {"Tendwell", "2", "2026-12-01"}}),
+    EXPECT_EQ((std::vector<std::vector<std::string>>{
+                  {"Send to Device", "1.2", "-"}, {"Probe", "0.2", "-"}, {"Tendwell", "2", "2026-12-01"}}),
               list_rows(list));
     HWND header = ListView_GetHeader(list);
     for (int i = 0; i < 3; ++i) {
@@ -118,16 +118,19 @@ TEST_F(UpdateListDialog, ControlsMatchTheTemplate) {
     struct control {
         int id;
         const wchar_t* window_class;
-        const char* text;  // nullptr: set at run time
-        DWORD style;       // bits that must be set
-        RECT dialog_units; // x, y, width, height
+        const char* text;   // nullptr: set at run time
+        DWORD style;        // bits that must be set
+        RECT dialog_units;  // x, y, width, height
         bool shown;
     };
     const control controls[] = {
         {1015, L"Static", nullptr, SS_LEFT, {7, 7, 360, 16}, true},
-        {1000, L"SysListView32", "",
+        {1000,
+         L"SysListView32",
+         "",
          LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_ALIGNLEFT | LVS_OWNERDATA | WS_BORDER | WS_TABSTOP,
-         {7, 25, 359, 97}, true},
+         {7, 25, 359, 97},
+         true},
         {1017, L"Button", "Show all components", BS_AUTOCHECKBOX | WS_TABSTOP, {282, 127, 85, 8}, true},
         {1001, L"Static", "Component name:", SS_RIGHT, {7, 127, 75, 8}, true},
         {1002, L"Static", "Installed version:", SS_RIGHT, {7, 137, 75, 8}, true},
@@ -142,7 +145,11 @@ TEST_F(UpdateListDialog, ControlsMatchTheTemplate) {
         {1018, L"Static", "", SS_BLACKRECT, {8, 159, 358, 3}, true},
         {1011, L"RichEdit20W", nullptr, 0x50012955, {7, 162, 359, 142}, true},
         {1016, L"Static", "Some updates have been hidden previously.", SS_CENTER, {110, 307, 155, 8}, false},
-        {1014, L"Static", "Click here to show hidden updates.", SS_CENTER | SS_NOTIFY | WS_TABSTOP, {110, 317, 155, 8},
+        {1014,
+         L"Static",
+         "Click here to show hidden updates.",
+         SS_CENTER | SS_NOTIFY | WS_TABSTOP,
+         {110, 317, 155, 8},
          false},
         {2, L"Button", "Close", WS_DISABLED, {7, 307, 98, 20}, true},
         {1013, L"Button", "Download and install", 0, {272, 307, 96, 20}, true},
@@ -327,17 +334,17 @@ TEST_F(UpdateListDialog, ClickOnTheCheckBoxTogglesAndClickOnTheNameDoesNot) {
 
 TEST_F(UpdateListDialog, ShowAllModeKeepsSelectionAndChoices) {
     ASSERT_TRUE(open());
-    press_space_on(0);                 // Send to Device: not chosen
-    press_space_on(2);                 // Tendwell: not chosen ...
-    press_space_on(2);                 // ... and chosen again, selected
+    press_space_on(0);  // Send to Device: not chosen
+    press_space_on(2);  // Tendwell: not chosen ...
+    press_space_on(2);  // ... and chosen again, selected
     const std::string intro = window_text(GetDlgItem(dialog, 1015));
     toggle_show_all();
     EXPECT_EQ(intro, window_text(GetDlgItem(dialog, 1015)));  // set once, at opening
     auto rows = list_rows(list);
     ASSERT_EQ(5u, rows.size());
-    EXPECT_EQ((std::vector<std::string>{"vel_porter.dll", "Send to Device", "1.1.2 [Nov 28 2007 - 10:13:31]",
-                                        "outdated"}),
-              rows[1]);
+    EXPECT_EQ(
+        (std::vector<std::string>{"vel_porter.dll", "Send to Device", "1.1.2 [Nov 28 2007 - 10:13:31]", "outdated"}),
+        rows[1]);
     EXPECT_EQ((std::vector<std::string>{"vlhost.exe", "Vellora", "1.0.0", "ships with the player"}), rows[4]);
     EXPECT_EQ((std::vector<std::string>{"shared.dll", "Shared helper library", "1.0.0", "latest"}), rows[0]);
     EXPECT_EQ("vel_upkeep.dll", rows[static_cast<size_t>(selected_row(list))][0]);
@@ -365,8 +372,8 @@ TEST_F(UpdateListDialog, HidingRowsKeepsASelectionAndStoresTheVersions) {
     EXPECT_EQ("No component selected.", details_text());
     EXPECT_EQ("", window_text(GetDlgItem(dialog, 1006)));
     saved_settings saved = h->shut_down();
-    EXPECT_EQ((std::map<std::string, std::string>{{"vel_porter.dll", "1.2"}, {"vel_probe.dll", "0.2"},
-                                                   {"vel_upkeep.dll", "2"}}),
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {"vel_porter.dll", "1.2"}, {"vel_probe.dll", "0.2"}, {"vel_upkeep.dll", "2"}}),
               saved.hidden);
 }
 
