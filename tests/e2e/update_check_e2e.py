@@ -133,8 +133,9 @@ class UpdateServer:
         self.process.stderr.close()
 
 
-class StallingServer:
-    """Accepts connections and never answers: a check against it ends by abort or time-out."""
+class LoopbackListener:
+    """A socket on a free loopback port whose connections, one at a time, go to
+    `handle(connection)` on a thread of its own; every connection stays open until stop."""
 
     def __init__(self):
         self.socket = socket.socket()
@@ -151,6 +152,10 @@ class StallingServer:
             except OSError:
                 return
             self.connections.append(connection)
+            self.handle(connection)
+
+    def handle(self, connection):
+        pass
 
     def stop(self):
         self.socket.close()
@@ -158,39 +163,27 @@ class StallingServer:
             c.close()
 
 
-class ScriptedServer:
+class StallingServer(LoopbackListener):
+    """Accepts connections and never answers: a check against it ends by abort or time-out."""
+
+
+class ScriptedServer(LoopbackListener):
     """Reads one request per connection and answers it with fixed bytes, then closes the
     connection ("close"), keeps it open without a word ("stall"), or resets it ("reset")."""
 
     def __init__(self, reply, then):
         self.reply, self.then = reply, then
-        self.socket = socket.socket()
-        self.socket.bind(("127.0.0.1", 0))
-        self.socket.listen(5)
-        self.port = self.socket.getsockname()[1]
-        self.connections = []
-        threading.Thread(target=self._serve, daemon=True).start()
+        super().__init__()
 
-    def _serve(self):
-        while True:
-            try:
-                connection, _ = self.socket.accept()
-            except OSError:
-                return
-            self.connections.append(connection)
-            read_request(connection)
-            connection.sendall(self.reply)
-            if self.then == "close":
-                connection.shutdown(socket.SHUT_RDWR)
-                connection.close()
-            elif self.then == "reset":
-                connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                connection.close()
-
-    def stop(self):
-        self.socket.close()
-        for c in self.connections:
-            c.close()
+    def handle(self, connection):
+        read_request(connection)
+        connection.sendall(self.reply)
+        if self.then == "close":
+            connection.shutdown(socket.SHUT_RDWR)
+            connection.close()
+        elif self.then == "reset":
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            connection.close()
 
 
 def read_request(connection):
@@ -215,47 +208,35 @@ def read_request(connection):
     return head, body
 
 
-class ChunkingRelay:
+class ChunkingRelay(LoopbackListener):
     """Passes each request on to the update server and sends its answer back in chunks
     (Transfer-Encoding: chunked) while keeping the server's Content-Length header, which
     a chunked body makes void: the body then has no declared length of its own."""
 
     def __init__(self, server_port):
         self.server_port = server_port
-        self.socket = socket.socket()
-        self.socket.bind(("127.0.0.1", 0))
-        self.socket.listen(5)
-        self.port = self.socket.getsockname()[1]
-        threading.Thread(target=self._serve, daemon=True).start()
+        super().__init__()
 
-    def _serve(self):
-        while True:
-            try:
-                connection, _ = self.socket.accept()
-            except OSError:
-                return
-            with connection:
-                head, body = read_request(connection)
-                with socket.create_connection(("127.0.0.1", self.server_port)) as upstream:
-                    head = b"\r\n".join(line for line in head.split(b"\r\n")
-                                         if not line.lower().startswith(b"connection:"))
-                    upstream.sendall(head + b"\r\nConnection: close\r\n\r\n" + body)
-                    answer = b""
-                    while True:
-                        piece = upstream.recv(65536)
-                        if not piece:
-                            break
-                        answer += piece
-                answer_head, answer_body = answer.split(b"\r\n\r\n", 1)
-                answer_head = b"\r\n".join(line for line in answer_head.split(b"\r\n")
-                                            if not line.lower().startswith((b"connection:", b"keep-alive:")))
-                chunks = b"".join(b"%x\r\n" % len(answer_body[i:i + 7]) + answer_body[i:i + 7] + b"\r\n"
-                                  for i in range(0, len(answer_body), 7))
-                connection.sendall(answer_head + b"\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
-                                   chunks + b"0\r\n\r\n")
-
-    def stop(self):
-        self.socket.close()
+    def handle(self, connection):
+        with connection:
+            head, body = read_request(connection)
+            with socket.create_connection(("127.0.0.1", self.server_port)) as upstream:
+                head = b"\r\n".join(line for line in head.split(b"\r\n")
+                                     if not line.lower().startswith(b"connection:"))
+                upstream.sendall(head + b"\r\nConnection: close\r\n\r\n" + body)
+                answer = b""
+                while True:
+                    piece = upstream.recv(65536)
+                    if not piece:
+                        break
+                    answer += piece
+            answer_head, answer_body = answer.split(b"\r\n\r\n", 1)
+            answer_head = b"\r\n".join(line for line in answer_head.split(b"\r\n")
+                                        if not line.lower().startswith((b"connection:", b"keep-alive:")))
+            chunks = b"".join(b"%x\r\n" % len(answer_body[i:i + 7]) + answer_body[i:i + 7] + b"\r\n"
+                              for i in range(0, len(answer_body), 7))
+            connection.sendall(answer_head + b"\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                               chunks + b"0\r\n\r\n")
 
 
 def closed_port():

@@ -27,21 +27,12 @@ const download_case kDownloads[] = {
     {"shared.dll", "Shared helper library", "mailto:dev@tendwell.test", false},
 };
 
-std::string json_text(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::string catalogue() {
     std::string json = R"({"components":[)";
     for (const download_case& c : kDownloads) {
         if (json.back() == '}') json += ',';
         json += std::string(R"({"fileName":")") + c.file + R"(","name":")" + c.name + R"(","version":"9","link":")" +
-                json_text(c.link) + R"("})";
+                json_string_text(c.link) + R"("})";
     }
     return json + "]}";
 }

@@ -11,6 +11,7 @@
 
 #include "frame/utf16_win.h"
 #include "update_dialog_harness.h"
+#include "upkeep/review/rich_view_win.h"
 #include "upkeep/review/update_list_dialog_ids.h"
 
 namespace {
@@ -65,21 +66,12 @@ const notes_case kCases[] = {
      {"one", "two", "last"}},
 };
 
-std::string json_text(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::string catalogue() {
     std::string json = R"({"components":[)";
     for (const notes_case& c : kCases) {
         if (json.back() == '}') json += ',';
         json += std::string(R"({"fileName":")") + c.file + R"(","name":")" + c.component +
-                R"(","version":"9","details":")" + json_text(c.html) + R"("})";
+                R"(","version":"9","details":")" + json_string_text(c.html) + R"("})";
     }
     return json + "]}";
 }
@@ -90,12 +82,15 @@ void select_component(HWND dialog, HWND list, const char* component) {
     for (int row = 0; row < static_cast<int>(rows.size()); ++row)
         if (rows[static_cast<size_t>(row)][0] == component)
             ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    ASSERT_EQ(component, window_text(GetDlgItem(dialog, 1006)));
+    ASSERT_EQ(component, window_text(GetDlgItem(dialog, IDC_UL_NAME)));
 }
 
-class ReleaseNotesView : public ::testing::Test {
+// One update server per test suite with the catalogue `Catalogue()`; for each test a
+// host whose check opened the update list dialog.
+template <std::string (*Catalogue)()>
+class notes_dialog_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server = new update_server_process(catalogue()); }
+    static void SetUpTestSuite() { server = new update_server_process(Catalogue()); }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
@@ -105,16 +100,16 @@ protected:
         dialog = h->check_and_wait_for_dialog();
         ASSERT_TRUE(dialog);
         list = GetDlgItem(dialog, IDC_UL_LIST);
-        view = GetDlgItem(dialog, 1011);
+        view = GetDlgItem(dialog, IDC_UL_DETAILS);
     }
     void select(const char* component) { select_component(dialog, list, component); }
 
-    static update_server_process* server;
+    static inline update_server_process* server = nullptr;
     std::unique_ptr<dialog_host> h;
     HWND dialog = nullptr, list = nullptr, view = nullptr;
 };
 
-update_server_process* ReleaseNotesView::server = nullptr;
+class ReleaseNotesView : public notes_dialog_test<catalogue> {};
 
 }  // namespace
 
@@ -220,7 +215,8 @@ std::string links_catalogue() {
     for (size_t i = 0; i < std::size(kNotesLinks); ++i)
         html += "<a href=\"" + kNotesLinks[i].href + "\">" + link_text(i) + "</a> ";
     return std::string(R"({"components":[{"fileName":"vel_upkeep.dll","name":"Links","version":"9","details":")") +
-           json_text(html) + R"("},{"fileName":"vel_porter.dll","name":"Other","version":"9","details":"no links"}]})";
+           json_string_text(html) +
+           R"("},{"fileName":"vel_porter.dll","name":"Other","version":"9","details":"no links"}]})";
 }
 
 std::string refused_line(const std::string& href) {
@@ -242,20 +238,8 @@ bool rich_is_underlined(HWND view, long from, long to) {
     return (format.dwMask & CFM_UNDERLINE) && (format.dwEffects & CFE_UNDERLINE);
 }
 
-class ReleaseNotesLinks : public ::testing::Test {
+class ReleaseNotesLinks : public notes_dialog_test<links_catalogue> {
 protected:
-    static void SetUpTestSuite() { server = new update_server_process(links_catalogue()); }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override {
-        h = std::make_unique<dialog_host>(*server, stored_settings{});
-        dialog = h->check_and_wait_for_dialog();
-        ASSERT_TRUE(dialog);
-        list = GetDlgItem(dialog, IDC_UL_LIST);
-        view = GetDlgItem(dialog, 1011);
-    }
     // Where link i's text is in the view, in the control's characters.
     CHARRANGE range_of(size_t index) {
         const std::wstring text = utf8_to_wide(rich_text(view));
@@ -267,13 +251,7 @@ protected:
     size_t shell_calls_with(const std::string& href) {
         return count_lines(h->get().console().lines(), "[shell] (default) | " + href + " |  | 10");
     }
-
-    static update_server_process* server;
-    std::unique_ptr<dialog_host> h;
-    HWND dialog = nullptr, list = nullptr, view = nullptr;
 };
-
-update_server_process* ReleaseNotesLinks::server = nullptr;
 
 }  // namespace
 
@@ -303,10 +281,10 @@ TEST_F(ReleaseNotesLinks, OnlyWebAndMailLinksAreMarkedAndOpen) {
         // A click the control reports on the link's text (as the dialog reflects it)
         // opens no more than the mark allows.
         ENLINK link{};
-        link.nmhdr = NMHDR{view, 1011, static_cast<UINT>(EN_LINK)};
+        link.nmhdr = NMHDR{view, IDC_UL_DETAILS, static_cast<UINT>(EN_LINK)};
         link.msg = WM_LBUTTONDOWN;
         link.chrg = range;
-        SendMessageW(view, WM_NOTIFY + 0x2000, 1011, reinterpret_cast<LPARAM>(&link));
+        SendMessageW(view, AURichView::reflected_notify, IDC_UL_DETAILS, reinterpret_cast<LPARAM>(&link));
         EXPECT_EQ(c.opens ? 2u : 0u, shell_calls_with(c.href));
     }
 

@@ -200,6 +200,15 @@ saved_settings dialog_host::shut_down() {
     return settings_of(read_file(m_scratch.sub(L"profile\\configuration\\vel_upkeep.dll.cfg")));
 }
 
+std::string json_string_text(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 HWND find_update_list_dialog() {
     HWND found = nullptr;
     EnumThreadWindows(

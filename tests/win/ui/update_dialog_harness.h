@@ -63,6 +63,10 @@ private:
     std::unique_ptr<host> m_host;
 };
 
+// `text` escaped for the inside of a JSON string (quotes and backslashes), for
+// catalogues written by hand.
+std::string json_string_text(const std::string& text);
+
 // The open update list dialog (the top-level dialog titled "Tendwell"), or nullptr.
 HWND find_update_list_dialog();
 

@@ -57,7 +57,7 @@ protected:
     void command(int id) {
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
     }
-    std::string details_text() { return rich_text(GetDlgItem(dialog, 1011)); }
+    std::string details_text() { return rich_text(GetDlgItem(dialog, IDC_UL_DETAILS)); }
     // Clicks the check box, which checks itself and sends its command.
     void toggle_show_all() {
         const bool was = IsDlgButtonChecked(dialog, 1017) == BST_CHECKED;
@@ -96,7 +96,7 @@ TEST_F(UpdateListDialog, UpdatesModeListsTheOutdatedComponentsWithDetails) {
         EXPECT_EQ(0, item.fmt & (HDF_SORTUP | HDF_SORTDOWN)) << i;
     }
     EXPECT_EQ(0, selected_row(list));
-    EXPECT_EQ("Send to Device", window_text(GetDlgItem(dialog, 1006)));
+    EXPECT_EQ("Send to Device", window_text(GetDlgItem(dialog, IDC_UL_NAME)));
     EXPECT_EQ("1.1.2 [Nov 28 2007 - 10:13:31]", window_text(GetDlgItem(dialog, 1007)));
     EXPECT_EQ("1.2", window_text(GetDlgItem(dialog, 1008)));
     EXPECT_EQ("<unknown>", window_text(GetDlgItem(dialog, 1009)));
@@ -192,8 +192,8 @@ TEST_F(UpdateListDialog, ControlsMatchTheTemplate) {
         EXPECT_EQ(expected.bottom, actual.bottom);
         child = GetWindow(child, GW_HWNDNEXT);
     }
-    EXPECT_EQ(WS_EX_CLIENTEDGE,
-              static_cast<DWORD>(GetWindowLongPtrW(GetDlgItem(dialog, 1011), GWL_EXSTYLE)) & WS_EX_CLIENTEDGE);
+    EXPECT_EQ(WS_EX_CLIENTEDGE, static_cast<DWORD>(GetWindowLongPtrW(GetDlgItem(dialog, IDC_UL_DETAILS), GWL_EXSTYLE)) &
+                                    WS_EX_CLIENTEDGE);
 
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE));
     const DWORD frame = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX;
@@ -227,7 +227,7 @@ TEST_F(UpdateListDialog, ReleaseNotesShowAsRichTextWithWorkingLinks) {
 
     // The link range covers exactly "release page", counted as the control counts
     // (the character beyond the BMP takes two units).
-    HWND view = GetDlgItem(dialog, 1011);
+    HWND view = GetDlgItem(dialog, IDC_UL_DETAILS);
     std::wstring wide = utf8_to_wide(text);
     LONG start = static_cast<LONG>(wide.find(L"release page")), end = start + 12;
     auto is_link = [&](LONG from, LONG to) { return rich_is_link(view, from, to); };
@@ -370,7 +370,7 @@ TEST_F(UpdateListDialog, HidingRowsKeepsASelectionAndStoresTheVersions) {
     hide_selected_with_context_menu();  // the only row
     EXPECT_TRUE(names().empty());
     EXPECT_EQ("No component selected.", details_text());
-    EXPECT_EQ("", window_text(GetDlgItem(dialog, 1006)));
+    EXPECT_EQ("", window_text(GetDlgItem(dialog, IDC_UL_NAME)));
     saved_settings saved = h->shut_down();
     EXPECT_EQ((std::map<std::string, std::string>{
                   {"vel_porter.dll", "1.2"}, {"vel_probe.dll", "0.2"}, {"vel_upkeep.dll", "2"}}),
