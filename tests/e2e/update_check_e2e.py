@@ -5,6 +5,7 @@ talking over loopback HTTP to the real update server.
 Usage: update_check_e2e.py WINE_RUN BIN_FOLDER UPDATE_SERVER WORK_FOLDER [unittest args]
 """
 import os
+import re
 import shutil
 import socket
 import stat
@@ -182,6 +183,9 @@ class ScriptedServer(LoopbackListener):
             connection.shutdown(socket.SHUT_RDWR)
             connection.close()
         elif self.then == "reset":
+            # A reset throws away what the client has not read yet: give it time to
+            # read the head and the first bytes, so that the reset lands mid-body.
+            time.sleep(1)
             connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             connection.close()
 
@@ -360,7 +364,12 @@ class UpdateCheckTests(unittest.TestCase):
                 server = self.server(fault=fault)
                 # The failure box follows the console line, when the main thread has the check back.
                 code, lines, after = self.manual_check(server.port, upkeep_stream(), wait_for="[message box]")
-                self.assertEqual([line], self.checks_in(lines))
+                checks = self.checks_in(lines)
+                if isinstance(line, re.Pattern):
+                    self.assertEqual(1, len(checks), checks)
+                    self.assertRegex(checks[0], line)
+                else:
+                    self.assertEqual([line], checks)
                 self.assert_line(lines, FAILED_BOX)
                 self.assertEqual(0, struct.unpack("<Q", after[LAST_CHECK])[0])
 
@@ -389,8 +398,9 @@ class UpdateCheckTests(unittest.TestCase):
         cases = [
             ("body shorter than its length", lambda: ScriptedServer(head + b"x" * 40, "close"), (),
              reading_failed + "the connection closed after 40 of 100 bytes"),
+            # Whether the bytes before a reset reach the reader is up to the socket layer.
             ("body reset halfway", lambda: ScriptedServer(head + b"x" * 40, "reset"), (),
-             reading_failed + "the connection closed after 40 of 100 bytes"),
+             re.compile(re.escape(reading_failed) + "the connection closed after (0|40) of 100 bytes")),
             ("no answer", StallingServer, timeout, request_failed + "the server did not answer within 1.5 s"),
             ("body stalls", lambda: ScriptedServer(head + b"x" * 40, "stall"), timeout,
              reading_failed + "the server sent nothing more within 1.5 s"),
@@ -403,7 +413,12 @@ class UpdateCheckTests(unittest.TestCase):
                 self.addCleanup(server.stop)
                 code, lines, after = self.manual_check(server.port, upkeep_stream(), wait_for="[message box]",
                                                        extra=extra)
-                self.assertEqual([line], self.checks_in(lines))
+                checks = self.checks_in(lines)
+                if isinstance(line, re.Pattern):
+                    self.assertEqual(1, len(checks), checks)
+                    self.assertRegex(checks[0], line)
+                else:
+                    self.assertEqual([line], checks)
                 self.assert_line(lines, FAILED_BOX)
                 self.assertEqual(0, struct.unpack("<Q", after[LAST_CHECK])[0])
 
