@@ -25,10 +25,10 @@ public:
     static constexpr guid class_guid = guid::parse("{6893A996-A816-49FE-82CE-0CB804A4CFEC}");
 
     enum : uint32_t {
-        state_changed = 1,            // pending values differ from the stored ones: Apply is live
-        state_needs_restart = 2,      // applied values take effect after a restart
+        state_changed = 1,        // pending values differ from the stored ones: Apply is live
+        state_needs_restart = 2,  // applied values take effect after a restart
         state_needs_restart_if_changed = 4,
-        state_resettable = 8,         // Reset is live
+        state_resettable = 8,  // Reset is live
     };
 
     virtual uint32_t get_state() = 0;
