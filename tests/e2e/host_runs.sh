@@ -4,7 +4,8 @@
 # checked with CryptoAPI), and a stored non-default configuration survives the run
 # byte for byte.
 set -uo pipefail
-# A fifth argument "no-check" leaves the update check out (see tests/win/CMakeLists.txt).
+# A fifth argument "no-check" leaves the update check out; "check-idle" lets the host
+# stay idle for a while after the check before it quits (see tests/win/CMakeLists.txt).
 wine_run=$1 bin=$2 server=$3 work=$4 mode=${5:-check}
 rm -rf "$work"; mkdir -p "$work/profile/configuration"
 winepath_of() { echo "Z:${1//\//\\}"; }
@@ -41,6 +42,13 @@ if [ "$mode" = no-check ]; then
   # failed check moves nothing in the stored configuration.
   check_actions=(--resolve "updates.tendwell.test:80=127.0.0.1:1" --wait-console "[Autoupdate] ")
   expected_check=
+fi
+if [ "$mode" = check-idle ]; then
+  # 32-bit Wine under user-mode emulation crashes at exit while a thread-pool worker of
+  # Wine's own still runs there (see "Platform notes" in README.md): after a complete
+  # answer, WinHTTP keeps the connection for 30 s and a worker expires it, then idles
+  # 5 s more. The host waits that out before it quits; everything of ours at exit runs.
+  check_actions+=(--wait 50000)
 fi
 "$wine_run" "$bin/vlhost.exe" --profile "$(winepath_of "$work/profile")" --hidden --stdout \
   --list "${check_actions[@]}" --quit \
