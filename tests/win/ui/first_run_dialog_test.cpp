@@ -272,6 +272,7 @@ TEST_F(FirstRunDialog, TextsIconsAndColours) {
         window_text(GetDlgItem(dialog, IDC_FR_INTRO)));
     EXPECT_EQ("Click <A>here</A> to see what information specifically are collected.",
               window_text(GetDlgItem(dialog, IDC_FR_SHOW_LIST_LINK)));
+    EXPECT_EQ(h->get().main_window_handle(), GetWindow(dialog, GW_OWNER));
     EXPECT_TRUE(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0));
     EXPECT_TRUE(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0));
 

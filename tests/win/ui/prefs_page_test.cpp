@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/api/exceptions.h"
 #include "frame/api/preferences_page_win.h"
 #include "frame/dialog_window_win.h"
 #include "frame/service_impl.h"
@@ -184,6 +185,16 @@ TEST_F(PrefsPage, ServiceAnswersEveryRevision) {
         ADD_FAILURE() << "the old window creation must be refused";
     } catch (const std::exception& e) {
         EXPECT_STREQ("Feature not implemented", e.what());
+    }
+
+    // A page that cannot be created is an exception for the host, with the reason.
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    try {
+        page->instantiate(gone, service_new<recording_callback, recording_callback>());
+        ADD_FAILURE() << "a page without its parent window cannot be made";
+    } catch (const exception_win32& e) {
+        EXPECT_EQ(static_cast<uint32_t>(ERROR_INVALID_WINDOW_HANDLE), e.get_code());
     }
 }
 
