@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/preferences_window_ids.h"
 #include "frame/api/exceptions.h"
 #include "frame/api/preferences_page_win.h"
 #include "frame/dialog_window_win.h"
@@ -114,6 +115,17 @@ protected:
         page = instance->get_wnd();
         loop->run_for(100);
         return page;
+    }
+    // Opens the page in the host's preferences window ("File > Preferences..."); answers
+    // that window.
+    HWND open_in_host() {
+        h->get().open_preferences("Tendwell");
+        HWND window = h->get().preferences_window_handle();
+        loop->run_for(300);
+        page = nullptr;
+        for (HWND child = GetWindow(window, GW_CHILD); child && !page; child = GetWindow(child, GW_HWNDNEXT))
+            if (GetDlgItem(child, IDC_PP_INTERVAL)) page = child;
+        return page ? window : nullptr;
     }
     void close() {
         instance.reset();
@@ -472,8 +484,8 @@ TEST_F(PrefsPage, WarningBalloonWhenUpdatingIsDisabled) {
         SetFileAttributesW(upkeep_file.c_str(), FILE_ATTRIBUTE_READONLY);
     });
     EXPECT_EQ(1u, lines("[Autoupdate] Component file is read-only, periodic automatic updating is disabled."));
-    ASSERT_TRUE(open());
-    loop->run_for(300);
+    HWND window = open_in_host();
+    ASSERT_TRUE(window);
     std::vector<HWND> tips = visible_tooltips();
     ASSERT_EQ(1u, tips.size());
     HWND balloon = tips[0];
@@ -488,11 +500,15 @@ TEST_F(PrefsPage, WarningBalloonWhenUpdatingIsDisabled) {
     EXPECT_LE(at.left, tip.x);
     EXPECT_GE(at.right, tip.x);
     EXPECT_TRUE(std::abs(at.top - tip.y) <= 2 || std::abs(at.bottom - tip.y) <= 2) << at.top << " " << tip.y;
-    save_window_png(parent, "prefs-page-balloon");
+    RECT picture;
+    GetWindowRect(window, &picture);
+    UnionRect(&picture, &picture, &at);
+    save_area_png(picture, "prefs-page-warning");
 
-    RECT window;
-    GetWindowRect(parent, &window);
-    SetWindowPos(parent, nullptr, window.left + 40, window.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // The preferences window moves; the balloon goes with it.
+    RECT before;
+    GetWindowRect(window, &before);
+    SetWindowPos(window, nullptr, before.left + 40, before.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     loop->run_for(200);
     RECT moved;
     GetWindowRect(balloon, &moved);
@@ -515,12 +531,37 @@ TEST_F(PrefsPage, WarningBalloonWhenUpdatingIsDisabled) {
     SetFileAttributesW(upkeep_file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// The page and its balloon go with the host's last reference to the instance.
+// The page goes with the host's last reference to the instance.
 TEST_F(PrefsPage, ReleasingTheInstanceDestroysThePage) {
     start(settings_with(24, 1));
     ASSERT_TRUE(open());
     EXPECT_TRUE(IsWindow(page));
-    save_window_png(parent, "prefs-page");
     instance.reset();
     EXPECT_FALSE(IsWindow(page));
+}
+
+// In the host's preferences window: the window's Apply and Reset follow what the page
+// reports, Apply there stores the chosen entry, and the page goes with the window.
+TEST_F(PrefsPage, InTheHostsPreferencesWindow) {
+    start(settings_with(24, 1, current_file_time() - 2 * kHour));
+    HWND window = open_in_host();
+    ASSERT_TRUE(window);
+    HWND apply = GetDlgItem(window, IDC_PREFS_APPLY), reset = GetDlgItem(window, IDC_PREFS_RESET);
+    EXPECT_FALSE(IsWindowEnabled(apply));
+    EXPECT_TRUE(IsWindowEnabled(reset));
+    save_window_png(window, "prefs-page");
+
+    choose_interval(5);
+    EXPECT_TRUE(IsWindowEnabled(apply));
+    SendMessageW(apply, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(apply));
+    SendMessageW(reset, BM_CLICK, 0, 0);
+    EXPECT_EQ(2, shown_index());
+    EXPECT_TRUE(IsWindowEnabled(apply)) << "undecided consent differs from the stored one";
+    SendMessageW(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+    loop->run_for(200);
+    EXPECT_FALSE(IsWindow(page));
+    saved_settings saved = shut_down();
+    EXPECT_EQ(168, saved.interval_hours);
+    EXPECT_EQ(1, saved.consent);
 }

@@ -340,6 +340,10 @@ std::string save_window_png(HWND window, const std::string& name) {
     // The window as it is on the screen (the test display has no other windows over it).
     RECT area;
     GetWindowRect(window, &area);
+    return save_area_png(area, name);
+}
+
+std::string save_area_png(const RECT& area, const std::string& name) {
     const std::string base = env("VL_TEST_WORK") + "/" + name;
     if (!save_screen_bmp(wine_path(base + ".bmp"), area, 24)) throw std::runtime_error("cannot save " + base + ".bmp");
     run_linux("/usr/bin/convert " + base + ".bmp " + base + ".png");

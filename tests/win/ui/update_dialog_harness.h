@@ -121,3 +121,5 @@ private:
 // Saves a picture of a window as PNG in VL_TEST_WORK (through ImageMagick); answers
 // the Linux path written.
 std::string save_window_png(HWND window, const std::string& name);
+// The same for an area of the screen (screen coordinates).
+std::string save_area_png(const RECT& area, const std::string& name);
