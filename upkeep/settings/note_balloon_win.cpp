@@ -8,12 +8,15 @@
 
 namespace {
 constexpr wchar_t kTitle[] = L"Note";
-// Wide enough for the longest line; the text's own line breaks then take effect.
+// A tooltip breaks lines at "\n" only once it has a maximum width; this one is wide
+// enough for the longest line of the warning.
 constexpr LPARAM kMaxTipWidth = 480;
 }  // namespace
 
 AUNoteBalloon::~AUNoteBalloon() {
     Hide();
+    // Unbound before m_balloon destroys the tooltip, so its last messages do not reach
+    // this object while it goes.
     detach();
 }
 

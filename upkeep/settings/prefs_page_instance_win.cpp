@@ -1,7 +1,5 @@
 #include "prefs_page_instance_win.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 
 #include "check_interval_choices.h"
