@@ -81,7 +81,7 @@ std::vector<uint8_t> stream_of(const stored_settings& s) {
     for (const auto& [k, v] : s.hidden)
         map = cat({map, u32(static_cast<uint32_t>(k.size())), text(k), u32(static_cast<uint32_t>(v.size())), text(v)});
     return cat({record(guid::parse(kNotice), {static_cast<uint8_t>(s.install_notice_off)}),
-                record(guid::parse(kConsent), u32(0)), record(guid::parse(kHidden), map),
+                record(guid::parse(kConsent), u32(static_cast<uint32_t>(s.consent))), record(guid::parse(kHidden), map),
                 record(guid::parse(kLastCheck), u64(s.last_check)),
                 record(guid::parse(kInterval), u32(static_cast<uint32_t>(s.interval_hours)))});
 }
@@ -93,6 +93,8 @@ saved_settings settings_of(const std::vector<uint8_t>& stream) {
         guid id = guid::from_bytes(&stream[pos]);
         uint32_t size = le_load_u32(&stream[pos + 16]);
         const uint8_t* p = &stream[pos + 20];
+        if (id == guid::parse(kInterval) && size == 4) out.interval_hours = static_cast<int32_t>(le_load_u32(p));
+        if (id == guid::parse(kConsent) && size == 4) out.consent = static_cast<int32_t>(le_load_u32(p));
         if (id == guid::parse(kLastCheck) && size == 8) out.last_check = le_load_u64(p);
         if (id == guid::parse(kNotice) && size == 1) out.install_notice_off = p[0] != 0;
         if (id == guid::parse(kHidden)) {
@@ -154,8 +156,10 @@ update_server_process::~update_server_process() {
     run_linux("/bin/sh -c \"kill " + m_pid + "\"");  // the shell's own kill: no procps needed
 }
 
-dialog_host::dialog_host(const update_server_process& server, const stored_settings& settings) {
+dialog_host::dialog_host(const update_server_process& server, const stored_settings& settings,
+                         const std::function<void(const std::wstring& components)>& before_start) {
     copy_components(m_scratch.sub(L"components"), {L"vel_upkeep.dll", L"vel_porter.dll", L"vel_probe.dll"});
+    if (before_start) before_start(m_scratch.sub(L"components"));
     CreateDirectoryW(m_scratch.sub(L"profile").c_str(), nullptr);
     CreateDirectoryW(m_scratch.sub(L"profile\\configuration").c_str(), nullptr);
     write_file(m_scratch.sub(L"profile\\configuration\\vel_upkeep.dll.cfg"), stream_of(settings));
@@ -336,6 +340,10 @@ std::string save_window_png(HWND window, const std::string& name) {
     // The window as it is on the screen (the test display has no other windows over it).
     RECT area;
     GetWindowRect(window, &area);
+    return save_area_png(area, name);
+}
+
+std::string save_area_png(const RECT& area, const std::string& name) {
     const std::string base = env("VL_TEST_WORK") + "/" + name;
     if (!save_screen_bmp(wine_path(base + ".bmp"), area, 24)) throw std::runtime_error("cannot save " + base + ".bmp");
     run_linux("/usr/bin/convert " + base + ".bmp " + base + ".png");

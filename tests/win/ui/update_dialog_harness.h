@@ -33,19 +33,24 @@ struct stored_settings {
     int32_t interval_hours = 0;
     uint64_t last_check = 0;
     std::map<std::string, std::string> hidden;
+    int32_t consent = 0;  // statistics consent: 0 refused, 1 given, 2 not asked yet
     bool install_notice_off = false;
 };
 
 // Parsed back from the stored stream after the host ended.
 struct saved_settings {
+    int32_t interval_hours = 0;
     uint64_t last_check = 0;
     std::map<std::string, std::string> hidden;
+    int32_t consent = 0;
     bool install_notice_off = false;
 };
 
 class dialog_host {
 public:
-    dialog_host(const update_server_process& server, const stored_settings& settings);
+    // `before_start`, when given, sees the components folder before the host starts.
+    dialog_host(const update_server_process& server, const stored_settings& settings,
+                const std::function<void(const std::wstring& components)>& before_start = nullptr);
     ~dialog_host();
 
     host& get() { return *m_host; }
@@ -116,3 +121,5 @@ private:
 // Saves a picture of a window as PNG in VL_TEST_WORK (through ImageMagick); answers
 // the Linux path written.
 std::string save_window_png(HWND window, const std::string& name);
+// The same for an area of the screen (screen coordinates).
+std::string save_area_png(const RECT& area, const std::string& name);
