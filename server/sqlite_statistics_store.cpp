@@ -87,9 +87,9 @@ private:
         sqlite_statement old = m_db.prepare("DELETE FROM statistics WHERE day <= ?");
         old.bind_int64(1, today - m_bounds.retention_days);
         old.run();
-        sqlite_statement oldest =
-            m_db.prepare("DELETE FROM statistics WHERE sequence IN (SELECT sequence FROM statistics"
-                         " ORDER BY sequence LIMIT ?)");
+        sqlite_statement oldest = m_db.prepare(
+            "DELETE FROM statistics WHERE sequence IN (SELECT sequence FROM statistics"
+            " ORDER BY sequence LIMIT ?)");
         for (;;) {
             statistics_extent now = extent();
             size_t excess_records = now.records > m_bounds.max_records ? now.records - m_bounds.max_records : 0;

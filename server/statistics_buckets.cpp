@@ -46,8 +46,8 @@ std::vector<std::string> labels_with_other(std::vector<std::string> labels) {
 }
 
 // An integer member counted in value ranges; values outside every range count as "other".
-distribution_rule ranged(const char* key, const char* title, const char* note, const char* section,
-                         const char* name, std::vector<range_bucket> buckets) {
+distribution_rule ranged(const char* key, const char* title, const char* note, const char* section, const char* name,
+                         std::vector<range_bucket> buckets) {
     std::vector<std::string> labels;
     for (const range_bucket& b : buckets) labels.push_back(b.label);
     auto classify = [section, name, buckets](const JSONValue& record, std::vector<std::string>& out) {
@@ -66,16 +66,16 @@ distribution_rule ranged(const char* key, const char* title, const char* note, c
 }
 
 // An integer member with a few meaningful values, each its own bucket.
-distribution_rule choices(const char* key, const char* title, const char* note, const char* section,
-                          const char* name, const std::vector<std::pair<int64_t, const char*>>& values) {
+distribution_rule choices(const char* key, const char* title, const char* note, const char* section, const char* name,
+                          const std::vector<std::pair<int64_t, const char*>>& values) {
     std::vector<range_bucket> buckets;
     for (const auto& [value, label] : values) buckets.push_back({value, value, label});
     return ranged(key, title, note, section, name, std::move(buckets));
 }
 
 // A text member whose values are labelled by `label_of`; unknown ones count as "other".
-distribution_rule open_text(const char* key, const char* title, const char* note, const char* section,
-                            const char* name, std::string (*label_of)(const std::string&)) {
+distribution_rule open_text(const char* key, const char* title, const char* note, const char* section, const char* name,
+                            std::string (*label_of)(const std::string&)) {
     auto classify = [section, name, label_of](const JSONValue& record, std::vector<std::string>& out) {
         std::string text;
         if (!record_text(record, section, name, text)) return false;
@@ -112,8 +112,8 @@ struct feature_bit {
     const char* label;
 };
 const feature_bit features[] = {
-    {25, "SSE"},        {26, "SSE2"},   {32 + 0, "SSE3"}, {32 + 9, "SSSE3"}, {32 + 19, "SSE4.1"},
-    {32 + 20, "SSE4.2"}, {32 + 28, "AVX"}, {32 + 31, "hypervisor (virtual machine)"},
+    {25, "SSE"},         {26, "SSE2"},        {32 + 0, "SSE3"}, {32 + 9, "SSSE3"},
+    {32 + 19, "SSE4.1"}, {32 + 20, "SSE4.2"}, {32 + 28, "AVX"}, {32 + 31, "hypervisor (virtual machine)"},
 };
 
 distribution_rule processor_features() {
@@ -128,11 +128,8 @@ distribution_rule processor_features() {
             if (bits >> f.bit & 1) out.push_back(f.label);
         return true;
     };
-    distribution_rule rule{"processorFeatures",
-                           "Processor features",
-                           "share of reporting processors that have each feature",
-                           labels,
-                           classify};
+    distribution_rule rule{"processorFeatures", "Processor features",
+                           "share of reporting processors that have each feature", labels, classify};
     rule.several_per_record = true;
     return rule;
 }
@@ -144,8 +141,11 @@ distribution_rule portable_mode() {
         out.push_back(value->getBoolean() ? "portable" : "installed");
         return true;
     };
-    return {"portableMode", "Portable mode", "whether the player runs as a portable installation",
-            {"installed", "portable"}, classify};
+    return {"portableMode",
+            "Portable mode",
+            "whether the player runs as a portable installation",
+            {"installed", "portable"},
+            classify};
 }
 
 std::vector<distribution_rule> make_rules() {
@@ -157,8 +157,8 @@ std::vector<distribution_rule> make_rules() {
                   "as the system reports it; without a declaration in the player, Windows 8.1 and later "
                   "report 6.2",
                   schema::kSystem, "ver", system_label),
-        open_text("processorVendor", "Processor vendors", "from the processor description", schema::kHardware,
-                  "cpu", processor_vendor_label),
+        open_text("processorVendor", "Processor vendors", "from the processor description", schema::kHardware, "cpu",
+                  processor_vendor_label),
         processor_features(),
         ranged("monitors", "Monitors", "number of display monitors", schema::kHardware, "mon",
                {{1, 1, "1"}, {2, 2, "2"}, {3, 3, "3"}, {4, no_limit, "4 or more"}}),
@@ -173,8 +173,7 @@ std::vector<distribution_rule> make_rules() {
                 {16 * gib + 1, 32 * gib, "16–32 GiB"},
                 {32 * gib + 1, 64 * gib, "32–64 GiB"},
                 {64 * gib + 1, no_limit, "over 64 GiB"}}),
-        ranged("systemDisk", "System disk size", "total size of the disk that holds Windows", schema::kHardware,
-               "sdt",
+        ranged("systemDisk", "System disk size", "total size of the disk that holds Windows", schema::kHardware, "sdt",
                {{0, 32 * gib, "up to 32 GiB"},
                 {32 * gib + 1, 64 * gib, "32–64 GiB"},
                 {64 * gib + 1, 128 * gib, "64–128 GiB"},
@@ -191,7 +190,12 @@ std::vector<distribution_rule> make_rules() {
                 {10000, 99999, "10,000–99,999"},
                 {100000, no_limit, "100,000 or more"}}),
         ranged("playlists", "Playlists", "number of playlists", schema::kPlayer, "plc",
-               {{0, 0, "none"}, {1, 1, "1"}, {2, 4, "2–4"}, {5, 9, "5–9"}, {10, 49, "10–49"}, {50, no_limit, "50 or more"}}),
+               {{0, 0, "none"},
+                {1, 1, "1"},
+                {2, 4, "2–4"},
+                {5, 9, "5–9"},
+                {10, 49, "10–49"},
+                {50, no_limit, "50 or more"}}),
         ranged("playlistItems", "Playlist size", "average number of items of a user's playlists", schema::kPlayer,
                "plavg",
                {{0, 0, "0"},
@@ -200,8 +204,7 @@ std::vector<distribution_rule> make_rules() {
                 {100, 999, "100–999"},
                 {1000, 9999, "1,000–9,999"},
                 {10000, no_limit, "10,000 or more"}}),
-        choices("checkInterval", "Automatic check interval", "as set on the preferences page", schema::kPlayer,
-                "aui",
+        choices("checkInterval", "Automatic check interval", "as set on the preferences page", schema::kPlayer, "aui",
                 {{0, "never"},
                  {8, "each 8 hours"},
                  {24, "each day"},
@@ -212,9 +215,7 @@ std::vector<distribution_rule> make_rules() {
                  {504, "each 3 weeks"},
                  {720, "each month"}}),
         choices("elevation", "Administrator rights", "the rights the player runs with", schema::kPlayer, "uas",
-                {{1, "standard user rights"},
-                 {2, "administrator, not elevated"},
-                 {3, "full administrator rights"}}),
+                {{1, "standard user rights"}, {2, "administrator, not elevated"}, {3, "full administrator rights"}}),
         portable_mode(),
         ranged("hiddenUpdates", "Hidden updates", "updates the user chose to hide", schema::kPlayer, "auh",
                {{0, 0, "none"}, {1, 1, "1"}, {2, 4, "2–4"}, {5, 9, "5–9"}, {10, no_limit, "10 or more"}}),
@@ -244,8 +245,8 @@ std::string system_label(const std::string& text) {
             const char* name;
         };
         static const windows_name names[] = {
-            {5, 0, "2000"}, {5, 1, "XP"}, {5, 2, "XP x64 / Server 2003"}, {6, 0, "Vista"},
-            {6, 1, "7"},    {6, 2, "8"},  {6, 3, "8.1"},                  {10, 0, "10"},
+            {5, 0, "2000"}, {5, 1, "XP"},  {5, 2, "XP x64 / Server 2003"}, {6, 0, "Vista"}, {6, 1, "7"}, {6, 2, "8"},
+            {6, 3, "8.1"},  {10, 0, "10"},
         };
         std::string number = std::to_string(major) + "." + std::to_string(minor);
         for (const windows_name& n : names) {
@@ -277,9 +278,10 @@ std::string processor_vendor_label(const std::string& text) {
         const char* name;
     };
     static const vendor vendors[] = {
-        {"intel", "Intel"},     {"hygon", "Hygon"},       {"amd", "AMD"},           {"centaur", "VIA"},
-        {"via ", "VIA"},        {"zhaoxin", "Zhaoxin"},   {"shanghai", "Zhaoxin"},  {"cyrix", "Cyrix"},
-        {"transmeta", "Transmeta"}, {"tmx86", "Transmeta"},
+        {"intel", "Intel"},      {"hygon", "Hygon"}, {"amd", "AMD"},
+        {"centaur", "VIA"},      {"via ", "VIA"},    {"zhaoxin", "Zhaoxin"},
+        {"shanghai", "Zhaoxin"}, {"cyrix", "Cyrix"}, {"transmeta", "Transmeta"},
+        {"tmx86", "Transmeta"},
     };
     for (const vendor& v : vendors)
         if (lower.find(v.needle) != std::string::npos) return v.name;

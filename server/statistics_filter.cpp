@@ -94,8 +94,7 @@ JSONValuePtr kept_custom(const JSONValue& value) {
     if (value.kind() != JSONValue::Object) refuse(custom + " is not an object");
     const JSONValue::Members& providers = value.objectMembers();
     if (providers.size() > server_limits::max_statistics_providers)
-        refuse(custom + " holds more than " + std::to_string(server_limits::max_statistics_providers) +
-               " providers");
+        refuse(custom + " holds more than " + std::to_string(server_limits::max_statistics_providers) + " providers");
     JSONValuePtr kept = JSONValue::newObject();
     for (const auto& [key, values] : providers) {
         if (!is_provider_key(key)) refuse(custom + " holds a key that is not 32 upper-case hexadecimal digits");

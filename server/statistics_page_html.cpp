@@ -57,8 +57,7 @@ std::string bar_chart(const statistics_distribution& d) {
     int height = static_cast<int>(d.buckets.size()) * row_height;
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(chart_width) +
                       "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(chart_width) +
-                      " " + std::to_string(height) + "\" role=\"img\" aria-label=\"" + html_escape(d.title) +
-                      "\">\n";
+                      " " + std::to_string(height) + "\" role=\"img\" aria-label=\"" + html_escape(d.title) + "\">\n";
     for (size_t i = 0; i < d.buckets.size(); ++i) {
         const statistics_bucket& b = d.buckets[i];
         int y = static_cast<int>(i) * row_height;
@@ -89,8 +88,7 @@ std::string day_chart(const statistics_summary& summary, const statistics_page_f
                       "\" height=\"" + std::to_string(day_chart_height) + "\" viewBox=\"0 0 " +
                       std::to_string(chart_width) + " " + std::to_string(day_chart_height) +
                       "\" role=\"img\" aria-label=\"Checks with statistics per day\">\n";
-    svg += "<text x=\"0\" y=\"12\">most in a day: " + number(most) +
-           "</text>\n";
+    svg += "<text x=\"0\" y=\"12\">most in a day: " + number(most) + "</text>\n";
     int base = day_chart_top + plot;
     for (int i = 0; i < columns; ++i) {
         uint64_t c = counts[static_cast<size_t>(i)];
@@ -128,22 +126,25 @@ std::string statistics_page_html(const statistics_summary& summary, const statis
         "<title>Tendwell usage statistics</title>\n<style>";
     html += page_style;
     html += "</style>\n</head>\n<body>\n<h1>Tendwell usage statistics</h1>\n";
-    html += "<p>Anonymous facts about hardware, system and player that Tendwell sends with its update checks "
-            "when the user agreed to it. " +
-            number(summary.records) + " checks with statistics over the last " +
-            std::to_string(facts.retention_days) + " days. As of " + html_escape(readable_time(facts.generated)) +
-            ", renewed at most every " + std::to_string(facts.refresh_seconds) +
-            " seconds. The same numbers: <a href=\"stats.json\">stats.json</a>.</p>\n";
-    html += "<section id=\"days\">\n<h2>Checks with statistics per day</h2>\n"
-            "<p class=\"note\">days in UTC</p>\n" +
-            day_chart(summary, facts) + "</section>\n";
+    html +=
+        "<p>Anonymous facts about hardware, system and player that Tendwell sends with its update checks "
+        "when the user agreed to it. " +
+        number(summary.records) + " checks with statistics over the last " + std::to_string(facts.retention_days) +
+        " days. As of " + html_escape(readable_time(facts.generated)) + ", renewed at most every " +
+        std::to_string(facts.refresh_seconds) +
+        " seconds. The same numbers: <a href=\"stats.json\">stats.json</a>.</p>\n";
+    html +=
+        "<section id=\"days\">\n<h2>Checks with statistics per day</h2>\n"
+        "<p class=\"note\">days in UTC</p>\n" +
+        day_chart(summary, facts) + "</section>\n";
     for (const statistics_distribution& d : summary.distributions) html += distribution_section(d);
-    html += "<footer>\n<p>What is kept of each check: the statistics object alone, dated by the day it "
-            "arrived; the hidden updates only as their number. No address, no key, no list of components. "
-            "Records older than " +
-            std::to_string(facts.retention_days) + " days are deleted.</p>\n";
-    html += "<p>Since the server started: " + number(facts.intake.stored) + " stored, " +
-            number(facts.intake.refused) + " refused as malformed, " + number(facts.intake.dropped) +
-            " dropped while the writer was busy, " + number(facts.intake.failed) + " lost to write errors.</p>\n";
+    html +=
+        "<footer>\n<p>What is kept of each check: the statistics object alone, dated by the day it "
+        "arrived; the hidden updates only as their number. No address, no key, no list of components. "
+        "Records older than " +
+        std::to_string(facts.retention_days) + " days are deleted.</p>\n";
+    html += "<p>Since the server started: " + number(facts.intake.stored) + " stored, " + number(facts.intake.refused) +
+            " refused as malformed, " + number(facts.intake.dropped) + " dropped while the writer was busy, " +
+            number(facts.intake.failed) + " lost to write errors.</p>\n";
     return html + "</footer>\n</body>\n</html>\n";
 }

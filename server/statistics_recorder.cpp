@@ -99,8 +99,9 @@ void statistics_recorder::write_loop() {
             continue;
         }
         size_t count = std::min(m_queue.size(), server_limits::statistics_batch_records);
-        std::vector<statistics_record> batch(std::make_move_iterator(m_queue.begin()),
-                                             std::make_move_iterator(m_queue.begin() + static_cast<std::ptrdiff_t>(count)));
+        std::vector<statistics_record> batch(
+            std::make_move_iterator(m_queue.begin()),
+            std::make_move_iterator(m_queue.begin() + static_cast<std::ptrdiff_t>(count)));
         m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(count));
         lock.unlock();
         write_batch(batch);

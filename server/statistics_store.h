@@ -40,9 +40,9 @@ struct statistics_selection {
 
 struct statistics_extent {
     size_t records = 0;
-    size_t bytes = 0;             // record data
-    int64_t first_sequence = 0;   // 0 when empty
-    int64_t last_sequence = 0;    // 0 when empty
+    size_t bytes = 0;            // record data
+    int64_t first_sequence = 0;  // 0 when empty
+    int64_t last_sequence = 0;   // 0 when empty
 };
 
 class statistics_store {
@@ -61,5 +61,4 @@ public:
 };
 
 // Opens the SQLite store at `path`, creating the file and its tables when missing.
-std::unique_ptr<statistics_store> open_sqlite_statistics_store(const std::string& path,
-                                                               statistics_bounds bounds = {});
+std::unique_ptr<statistics_store> open_sqlite_statistics_store(const std::string& path, statistics_bounds bounds = {});

@@ -74,7 +74,10 @@ TEST(StatisticsAggregate, CatchingUpCountsWhatAFreshCountDoes) {
     } steps[] = {
         {"empty store", [] {}, 0, 0},
         {"first records",
-         [&] { writer->append({record(day, 1, "Windows 6.1.7601"), record(day, 2, "Windows 6.1.7601")}, day); }, 2, 2},
+         [&] {
+             writer->append({record(day, 1, "Windows 6.1.7601"), record(day, 2, "Windows 6.1.7601")}, day);
+         },
+         2, 2},
         {"next day",
          [&] {
              writer->append({record(day + 1, 1, "Windows 10.0.19045"), record(day + 1, 3, "wine-8.0")}, day + 1);
@@ -88,14 +91,17 @@ TEST(StatisticsAggregate, CatchingUpCountsWhatAFreshCountDoes) {
          },
          6, 4},
         {"bound drops the first day and cuts the second",
-         [&] { writer->append({record(day + 2, 1, "Windows 10.0.22631"), record(day + 2, 2, "x"), record(day + 2, 2, "y")}, day + 2); },
+         [&] {
+             writer->append(
+                 {record(day + 2, 1, "Windows 10.0.22631"), record(day + 2, 2, "x"), record(day + 2, 2, "y")}, day + 2);
+         },
          6, 4},
         {"retention drops the second day", [&] { writer->prune(day + 6); }, 5, 0},
         {"records deleted by hand from the middle",
          [&] { delete_by_hand(path, "DELETE FROM statistics WHERE sequence IN (7, 9)"); }, 3, 3},
         {"everything dropped", [&] { writer->prune(day + 10); }, 0, 0},
-        {"new records after all were dropped", [&] { writer->append({record(day + 10, 1, "Windows 6.1.7601")}, day + 10); },
-         1, 1},
+        {"new records after all were dropped",
+         [&] { writer->append({record(day + 10, 1, "Windows 6.1.7601")}, day + 10); }, 1, 1},
     };
     for (const auto& step : steps) {
         step.change();

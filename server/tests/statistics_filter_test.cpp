@@ -29,8 +29,9 @@ JSONValue& section(JSONValue& s, const char* name) { return *s.objectMember(name
 JSONValuePtr provider_values(size_t count, size_t text_bytes = 0) {
     JSONValuePtr values = JSONValue::newObject();
     for (size_t i = 0; i < count; ++i)
-        values->objectSet(("v" + std::to_string(i)).c_str(), text_bytes ? JSONValue::newString(std::string(text_bytes, 'x'))
-                                                                        : JSONValue::newInteger(int64_t(i)));
+        values->objectSet(("v" + std::to_string(i)).c_str(), text_bytes
+                                                                 ? JSONValue::newString(std::string(text_bytes, 'x'))
+                                                                 : JSONValue::newInteger(int64_t(i)));
     return values;
 }
 
@@ -62,18 +63,15 @@ TEST(StatisticsFilter, RefusesWholeWhatBreaksARule) {
         {"text as integer", parse(R"({"os":{"ver":6}})")},
         {"text with a control byte", parse("{\"hw\":{\"cpu\":\"Intel\x01\"}}")},
         {"text not UTF-8", parse("{\"hw\":{\"cpu\":\"Intel\xC3\"}}")},
-        {"text over the limit",
-         sample_with([&](JSONValue& s) {
+        {"text over the limit", sample_with([&](JSONValue& s) {
              section(s, "os").objectSet("ver", JSONValue::newString(std::string(text_limit + 1, 'W')));
          })},
         {"hidden updates not pairs", parse(R"({"vl":{"auh":[["a.dll"]]}})")},
         {"hidden updates not an array", parse(R"({"vl":{"auh":2}})")},
-        {"too many providers",
-         sample_with([](JSONValue& s) {
+        {"too many providers", sample_with([](JSONValue& s) {
              s.objectSet("cust", providers(server_limits::max_statistics_providers + 1, 1));
          })},
-        {"too many values of a provider",
-         sample_with([](JSONValue& s) {
+        {"too many values of a provider", sample_with([](JSONValue& s) {
              s.objectSet("cust", providers(1, server_limits::max_statistics_provider_values + 1));
          })},
         {"provider key in lower case", parse(R"({"cust":{"00112233445566778899aabbccddeeff":{"n":1}}})")},
@@ -84,8 +82,7 @@ TEST(StatisticsFilter, RefusesWholeWhatBreaksARule) {
         {"value an array", parse(R"({"cust":{"00112233445566778899AABBCCDDEEFF":{"n":[1]}}})")},
         {"value a real", parse(R"({"cust":{"00112233445566778899AABBCCDDEEFF":{"n":1.5}}})")},
         // Every part within its own limit, the whole far over the record limit.
-        {"record over the limit",
-         sample_with([&](JSONValue& s) {
+        {"record over the limit", sample_with([&](JSONValue& s) {
              s.objectSet("cust", providers(server_limits::max_statistics_providers,
                                            server_limits::max_statistics_provider_values, text_limit));
          })},
@@ -132,9 +129,8 @@ TEST(StatisticsFilter, KeepsTheKnownMembersAndTrimsByRule) {
         s.objectSet("cust", providers(server_limits::max_statistics_providers, 1));
     });
     EXPECT_TRUE(keep_statistics(*at_limits).record) << keep_statistics(*at_limits).refusal;
-    JSONValuePtr full_provider = sample_with([](JSONValue& s) {
-        s.objectSet("cust", providers(1, server_limits::max_statistics_provider_values));
-    });
+    JSONValuePtr full_provider = sample_with(
+        [](JSONValue& s) { s.objectSet("cust", providers(1, server_limits::max_statistics_provider_values)); });
     EXPECT_TRUE(keep_statistics(*full_provider).record);
 }
 

@@ -34,9 +34,13 @@ TEST(StatisticsStore, BoundsDropTheOldestFirst) {
         std::vector<int64_t> kept;  // sequences, in order
     } cases[] = {
         {"within every bound", {90, 10, 1000}, {{{today, 10}, {today, 10}}, {{today, 10}}}, {1, 2, 3}},
-        {"days before the retention", {3, 10, 1000},
-         {{{today - 3, 10}, {today - 2, 10}, {today, 10}}, {{today, 10}}}, {2, 3, 4}},
-        {"more records than the bound", {90, 3, 1000}, {{{today, 10}, {today, 10}}, {{today, 10}, {today, 10}, {today, 10}}},
+        {"days before the retention",
+         {3, 10, 1000},
+         {{{today - 3, 10}, {today - 2, 10}, {today, 10}}, {{today, 10}}},
+         {2, 3, 4}},
+        {"more records than the bound",
+         {90, 3, 1000},
+         {{{today, 10}, {today, 10}}, {{today, 10}, {today, 10}, {today, 10}}},
          {3, 4, 5}},
         // 25 + 25 + 40 + 40 = 130 bytes: the first two must go for 80 <= 100.
         {"more bytes than the bound", {90, 10, 100}, {{{today, 25}, {today, 25}, {today, 40}}, {{today, 40}}}, {3, 4}},

@@ -14,8 +14,8 @@ statistics_server::statistics_server(statistics_bounds bounds) : m_database(m_fo
 
 int statistics_server::post_check(const JSONValuePtr& statistics, const std::vector<installed_component>& components,
                                   const std::string& key) {
-    httplib::Result result = m_http->post_body(
-        client_multipart_body(client_field(client_request_text(*client_request_document(components, key, 1, statistics)))));
+    httplib::Result result = m_http->post_body(client_multipart_body(
+        client_field(client_request_text(*client_request_document(components, key, 1, statistics)))));
     if (!result) throw std::runtime_error("no answer: " + httplib::to_string(result.error()));
     return result->status;
 }
