@@ -50,7 +50,8 @@ distribution_rule ranged(const char* key, const char* title, const char* note, c
                          std::vector<range_bucket> buckets) {
     std::vector<std::string> labels;
     for (const range_bucket& b : buckets) labels.push_back(b.label);
-    auto classify = [section, name, buckets](const JSONValue& record, std::vector<std::string>& out) {
+    auto classify = [section, name, buckets = std::move(buckets)](const JSONValue& record,
+                                                                  std::vector<std::string>& out) {
         int64_t value = 0;
         if (!record_integer(record, section, name, value)) return false;
         for (const range_bucket& b : buckets) {
