@@ -64,8 +64,11 @@ constexpr size_t max_statistics_bytes = size_t(512) << 20;
 // Records waiting for the writer thread. A check never waits for the store: when the
 // queue is full, the record is dropped and counted.
 constexpr size_t statistics_queue_records = 4096;
-// Records written per transaction at most.
+// Records written per transaction at most, and how long the writer, once a record
+// has arrived, waits for more: under load a transaction then carries many records
+// instead of one (each commit writes whole pages).
 constexpr size_t statistics_batch_records = 512;
+constexpr int statistics_batch_wait_ms = 250;
 
 // The public page (/stats, /stats.json) is rebuilt in the background at most this
 // often; requests are served the last one built.

@@ -29,20 +29,25 @@ const char* const schema =
 class sqlite_statistics_store : public statistics_store {
 public:
     sqlite_statistics_store(const std::string& path, statistics_bounds bounds)
-        : m_db(path, "statistics"), m_bounds(bounds) {
-        m_db.exec(schema);
-        // Statistics may lose the last transactions on a power cut, never the file.
-        m_db.exec("PRAGMA synchronous = NORMAL");
-    }
+        : m_db(path, "statistics"),
+          m_bounds(bounds),
+          m_ready(m_db, schema),
+          m_insert(m_db.prepare("INSERT INTO statistics (day, data) VALUES (?, ?)")),
+          m_drop_days(m_db.prepare("DELETE FROM statistics WHERE day <= ?")),
+          m_drop_oldest(m_db.prepare("DELETE FROM statistics WHERE sequence IN"
+                                     " (SELECT sequence FROM statistics ORDER BY sequence LIMIT ?)")),
+          m_read(m_db.prepare("SELECT sequence, day, data FROM statistics WHERE sequence > ?1 AND sequence <= ?2"
+                              " AND (?3 IS NULL OR day = ?3) ORDER BY sequence LIMIT ?4")),
+          m_extent(m_db.prepare("SELECT records, bytes, (SELECT coalesce(min(sequence), 0) FROM statistics),"
+                                " (SELECT coalesce(max(sequence), 0) FROM statistics) FROM statistics_totals")) {}
 
     void append(const std::vector<statistics_record>& records, int64_t today) override {
         sqlite_transaction transaction(m_db);
-        sqlite_statement insert = m_db.prepare("INSERT INTO statistics (day, data) VALUES (?, ?)");
         for (const statistics_record& record : records) {
-            insert.reset();
-            insert.bind_int64(1, record.day);
-            insert.bind_text(2, record.data);
-            insert.run();
+            m_insert.reset();
+            m_insert.bind_int64(1, record.day);
+            m_insert.bind_text(2, record.data);
+            m_insert.run();
         }
         drop_beyond_bounds(today);
         transaction.commit();
@@ -55,41 +60,37 @@ public:
     }
 
     std::vector<statistics_record> read(const statistics_selection& selection) const override {
-        sqlite_statement s = m_db.prepare(
-            "SELECT sequence, day, data FROM statistics WHERE sequence > ?1 AND sequence <= ?2"
-            " AND (?3 IS NULL OR day = ?3) ORDER BY sequence LIMIT ?4");
+        sqlite_statement& s = m_read;
+        s.reset();
         s.bind_int64(1, selection.after_sequence);
         s.bind_int64(2, selection.up_to_sequence);
         if (selection.day) s.bind_int64(3, *selection.day);
         s.bind_int64(4, static_cast<int64_t>(std::min<size_t>(selection.limit, INT64_MAX)));
         std::vector<statistics_record> records;
         while (s.step()) records.push_back({s.column_int64(0), s.column_int64(1), s.column_text(2)});
+        s.reset();
         return records;
     }
 
     statistics_extent extent() const override {
         statistics_extent extent;
-        sqlite_statement totals = m_db.prepare(
-            "SELECT records, bytes, (SELECT coalesce(min(sequence), 0) FROM statistics),"
-            " (SELECT coalesce(max(sequence), 0) FROM statistics) FROM statistics_totals");
-        if (totals.step()) {
-            extent.records = static_cast<size_t>(totals.column_int64(0));
-            extent.bytes = static_cast<size_t>(totals.column_int64(1));
-            extent.first_sequence = totals.column_int64(2);
-            extent.last_sequence = totals.column_int64(3);
+        m_extent.reset();
+        if (m_extent.step()) {
+            extent.records = static_cast<size_t>(m_extent.column_int64(0));
+            extent.bytes = static_cast<size_t>(m_extent.column_int64(1));
+            extent.first_sequence = m_extent.column_int64(2);
+            extent.last_sequence = m_extent.column_int64(3);
         }
+        m_extent.reset();  // ends the read at once
         return extent;
     }
 
 private:
     // Inside the caller's transaction.
     void drop_beyond_bounds(int64_t today) {
-        sqlite_statement old = m_db.prepare("DELETE FROM statistics WHERE day <= ?");
-        old.bind_int64(1, today - m_bounds.retention_days);
-        old.run();
-        sqlite_statement oldest = m_db.prepare(
-            "DELETE FROM statistics WHERE sequence IN (SELECT sequence FROM statistics"
-            " ORDER BY sequence LIMIT ?)");
+        m_drop_days.reset();
+        m_drop_days.bind_int64(1, today - m_bounds.retention_days);
+        m_drop_days.run();
         for (;;) {
             statistics_extent now = extent();
             size_t excess_records = now.records > m_bounds.max_records ? now.records - m_bounds.max_records : 0;
@@ -99,15 +100,27 @@ private:
             // least must go for the bytes: never more than needed.
             size_t for_bytes = (excess_bytes + server_limits::max_statistics_record_bytes - 1) /
                                server_limits::max_statistics_record_bytes;
-            oldest.reset();
-            oldest.bind_int64(1, static_cast<int64_t>(std::max(excess_records, for_bytes)));
-            oldest.run();
+            m_drop_oldest.reset();
+            m_drop_oldest.bind_int64(1, static_cast<int64_t>(std::max(excess_records, for_bytes)));
+            m_drop_oldest.run();
             if (m_db.changes() == 0) return;
         }
     }
 
-    mutable sqlite_connection m_db;
+    // Runs the schema before the statements are prepared against it.
+    struct schema_ready {
+        schema_ready(sqlite_connection& db, const char* sql) {
+            db.exec(sql);
+            // Statistics may lose the last transactions on a power cut, never the file.
+            db.exec("PRAGMA synchronous = NORMAL");
+        }
+    };
+
+    sqlite_connection m_db;
     const statistics_bounds m_bounds;
+    schema_ready m_ready;
+    sqlite_statement m_insert, m_drop_days, m_drop_oldest;
+    mutable sqlite_statement m_read, m_extent;
 };
 
 }  // namespace

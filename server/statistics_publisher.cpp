@@ -1,5 +1,6 @@
 #include "statistics_publisher.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@ void statistics_publisher::rebuild() {
 }
 
 void statistics_publisher::refresh_loop() {
+    pthread_setname_np(pthread_self(), "stats-page");
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), background_niceness);
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {

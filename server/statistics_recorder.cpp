@@ -1,5 +1,7 @@
 #include "statistics_recorder.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "access_log.h"
@@ -27,6 +29,7 @@ void statistics_recorder::offer(kept_statistics kept) noexcept {
             return;
         }
         statistics_record record{0, utc_day_now(), std::move(*kept.record)};
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stopping || m_queue.size() >= m_capacity) {
@@ -35,8 +38,11 @@ void statistics_recorder::offer(kept_statistics kept) noexcept {
             }
             m_queue.push_back(std::move(record));
             ++m_queued;
+            // The writer waits for a first record, then for a full batch: wake it only
+            // then, not for every record.
+            wake = m_queue.size() == 1 || m_queue.size() == server_limits::statistics_batch_records;
         }
-        m_wake.notify_one();
+        if (wake) m_wake.notify_one();
     } catch (...) {
         // Out of memory: the check goes on without its statistics.
         ++m_failed;
@@ -46,7 +52,10 @@ void statistics_recorder::offer(kept_statistics kept) noexcept {
 void statistics_recorder::flush() {
     std::unique_lock<std::mutex> lock(m_mutex);
     uint64_t target = m_queued;
+    ++m_flushing;
+    m_wake.notify_one();
     m_written.wait(lock, [&] { return m_finished >= target; });
+    --m_flushing;
 }
 
 void statistics_recorder::stop() {
@@ -87,6 +96,7 @@ void statistics_recorder::prune_if_new_day() {
 }
 
 void statistics_recorder::write_loop() {
+    pthread_setname_np(pthread_self(), "stats-writer");  // for top -H and the like
     prune_if_new_day();
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -98,6 +108,9 @@ void statistics_recorder::write_loop() {
             lock.lock();
             continue;
         }
+        m_wake.wait_for(lock, std::chrono::milliseconds(server_limits::statistics_batch_wait_ms), [&] {
+            return m_stopping || m_flushing > 0 || m_queue.size() >= server_limits::statistics_batch_records;
+        });
         size_t count = std::min(m_queue.size(), server_limits::statistics_batch_records);
         std::vector<statistics_record> batch(
             std::make_move_iterator(m_queue.begin()),

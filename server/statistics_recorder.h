@@ -55,6 +55,7 @@ private:
     uint64_t m_queued = 0;    // records ever queued
     uint64_t m_finished = 0;  // of these, written or failed
     bool m_stopping = false;
+    size_t m_flushing = 0;  // callers waiting in flush(): no waiting for a fuller batch
 
     std::atomic<uint64_t> m_stored{0}, m_refused{0}, m_dropped{0}, m_failed{0};
     // Writer thread only.

@@ -1,6 +1,8 @@
 #include "statistics_schema.h"
 
-#include <cstring>
+#include <map>
+#include <string_view>
+#include <utility>
 
 namespace statistics_schema {
 
@@ -30,9 +32,15 @@ const std::vector<member>& known_members() {
 }
 
 const member* find_member(const char* section, const char* name) {
-    for (const member& m : known_members())
-        if (std::strcmp(m.section, section) == 0 && std::strcmp(m.name, name) == 0) return &m;
-    return nullptr;
+    // Looked up for every member of every kept object: by name, without allocating.
+    using index = std::map<std::pair<std::string_view, std::string_view>, const member*>;
+    static const index members = [] {
+        index built;
+        for (const member& m : known_members()) built[{m.section, m.name}] = &m;
+        return built;
+    }();
+    auto it = members.find({section, name});
+    return it == members.end() ? nullptr : it->second;
 }
 
 }  // namespace statistics_schema
