@@ -50,7 +50,7 @@ constexpr size_t max_statistics_text_bytes = 256;
 constexpr size_t max_statistics_providers = 16;
 constexpr size_t max_statistics_provider_values = 32;
 // The kept record as stored (compact JSON). A full record of the known members with
-// one small provider takes about 1.1 KiB.
+// one small provider takes about 750 bytes.
 constexpr size_t max_statistics_record_bytes = 8 * 1024;
 
 // The statistics store: records are kept this many days (the day of receipt counts
