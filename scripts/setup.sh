@@ -21,6 +21,8 @@ packages=(
   # JSON libraries the parser benchmark compares with; a locale with a decimal comma
   # for the parser tests
   rapidjson-dev nlohmann-json3-dev locales-all
+  # headless browser that renders the update server's statistics page in its tests
+  chromium
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -7,13 +7,14 @@
 // differ only in ASCII letter case are the same component and are refused.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-struct sqlite3;
+#include "sqlite_db.h"
 
 struct catalogue_entry {
     std::string file_name;                    // as the operator wrote it
@@ -51,7 +52,7 @@ public:
     void replace_all(const std::vector<catalogue_entry>& entries);
 
 private:
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<sqlite_connection> m_db;
 };
 
 // Read-only lookup by file name, shared by the worker threads.

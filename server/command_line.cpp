@@ -42,6 +42,8 @@ void parse_serve(argument_reader& in, command_line& c) {
             c.db_path = in.value_of(option);
         else if (option == "--key")
             c.key_path = in.value_of(option);
+        else if (option == "--stats-db")
+            c.statistics_db_path = in.value_of(option);
         else if (option == "--public-url")
             c.public_url = in.value_of(option);
         else if (option == "--message")
@@ -94,6 +96,21 @@ void parse_catalogue(argument_reader& in, command_line& c) {
     if (c.db_path.empty()) throw std::invalid_argument("catalogue " + verb + " needs --db");
 }
 
+void parse_statistics(argument_reader& in, command_line& c) {
+    if (in.done() || in.next() != "export") throw std::invalid_argument("statistics needs export");
+    c.what = command_line::action::statistics_export;
+    while (!in.done()) {
+        const std::string& option = in.next();
+        if (option == "--db")
+            c.db_path = in.value_of(option);
+        else if (option == "--to")
+            c.json_path = in.value_of(option);
+        else
+            throw std::invalid_argument("unknown option " + option + " for statistics export");
+    }
+    if (c.db_path.empty()) throw std::invalid_argument("statistics export needs --db");
+}
+
 }  // namespace
 
 command_line parse_command_line(const std::vector<std::string>& arguments) {
@@ -110,6 +127,8 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
         parse_keygen(in, c);
     } else if (command == "catalogue") {
         parse_catalogue(in, c);
+    } else if (command == "statistics") {
+        parse_statistics(in, c);
     } else {
         throw std::invalid_argument("unknown command " + command + " (see --help)");
     }
@@ -120,12 +139,14 @@ std::string usage_text() {
     std::string text =
         "update-server: answers and signs the update checks of the Tendwell component.\n"
         "\n"
-        "  update-server serve --db FILE --key PRIVATE.pem --public-url URL\n"
+        "  update-server serve --db FILE --key PRIVATE.pem --public-url URL [--stats-db FILE]\n"
         "                      [--listen ADDRESS] [--port N] [--message TEXT] [--test-fault NAME]\n"
         "      Serves POST /au. --public-url is the endpoint URL exactly as the client was\n"
         "      built with it (e.g. http://updates.tendwell.test/au): answers echo the\n"
         "      client's replay key followed by it. --listen defaults to 127.0.0.1, --port\n"
         "      to 8080 (0: any free port). --message adds a message shown to every user.\n"
+        "      The statistics of checks (\"s\") are kept in --stats-db (default:\n"
+        "      statistics.db beside the catalogue) and shown on GET /stats and /stats.json.\n"
         "      SIGHUP reloads the catalogue; SIGINT or SIGTERM stop after the requests in\n"
         "      progress. One JSON log line per request on standard error.\n"
         "\n"
@@ -141,6 +162,10 @@ std::string usage_text() {
         "      {\"components\":[{\"fileName\":..., \"name\":..., \"version\":..., \"versionDate\":...,\n"
         "        \"author\":..., \"details\":..., \"link\":..., \"ignoreReason\":...}]}\n"
         "      File names match without regard to ASCII letter case.\n"
+        "\n"
+        "  update-server statistics export --db STATISTICS.db [--to FILE]\n"
+        "      Writes the kept statistics records, one JSON object per line, oldest first:\n"
+        "      {\"day\":\"2025-01-31\",\"s\":{...}} (standard output without a file).\n"
         "\n"
         "  --test-fault NAME: FOR THE CLIENT'S TESTS ONLY, never in deployment. Every valid\n"
         "  request gets a broken answer:\n";

@@ -8,13 +8,14 @@
 #include "test_faults.h"
 
 struct command_line {
-    enum class action { help, serve, keygen, catalogue_import, catalogue_export };
+    enum class action { help, serve, keygen, catalogue_import, catalogue_export, statistics_export };
     action what = action::help;
 
     // serve
     std::string listen_address = "127.0.0.1";
     int port = 8080;
-    std::string db_path;
+    std::string db_path;             // serve, catalogue: the catalogue; statistics export: the statistics
+    std::string statistics_db_path;  // serve; empty: statistics.db beside the catalogue
     std::string key_path;
     std::string public_url;
     std::optional<std::string> message;
@@ -24,7 +25,8 @@ struct command_line {
     std::string key_folder = ".";
     std::string key_prefix = "update-key";
 
-    // catalogue import/export: the JSON file ("-" or none: standard input/output)
+    // catalogue import/export, statistics export: the JSON file ("-" or none: standard
+    // input/output)
     std::string json_path = "-";
 };
 

@@ -71,6 +71,23 @@ std::string http_layer_reason(int status) {
     }
 }
 
+// Handler patterns are regular expressions; this one matches `path` alone.
+std::string exact_path(const char* path) {
+    std::string pattern;
+    for (const char* c = path; *c; ++c) {
+        if (std::string_view(".^$|()[]{}*+?\\").find(*c) != std::string_view::npos) pattern += '\\';
+        pattern += *c;
+    }
+    return pattern;
+}
+
+httplib::Server::Handler method_not_allowed(const char* allowed) {
+    return [allowed](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Allow", allowed);
+        refuse(res, http_status::method_not_allowed, std::string("only ") + allowed + " is served here");
+    };
+}
+
 void log_request(const httplib::Request& req, const httplib::Response& res) {
     access_record record;
     record.peer = req.remote_addr + ":" + std::to_string(req.remote_port);
@@ -89,11 +106,12 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
 }  // namespace
 
 update_http_server::update_http_server(std::shared_ptr<const catalogue_index> catalogue, const answer_signer& signer,
-                                       exchange_settings settings)
+                                       exchange_settings settings, statistics_endpoints statistics)
     : m_http(std::make_unique<httplib::Server>()),
       m_catalogue(std::move(catalogue)),
       m_signer(signer),
-      m_settings(std::move(settings)) {
+      m_settings(std::move(settings)),
+      m_statistics(statistics) {
     install_handlers();
 }
 
@@ -134,18 +152,17 @@ void update_http_server::install_handlers() {
         if (fields != 1)
             return refuse(res, http_status::bad_request,
                           fields == 0 ? "the body has no field \"d\"" : "the body has more than one field \"d\"");
-        send(res, answer_update_field(req.files.find(update_protocol::kRequestField)->second.content, *catalogue(),
-                                      m_signer, m_settings));
+        exchange_result result = answer_update_field(req.files.find(update_protocol::kRequestField)->second.content,
+                                                     *catalogue(), m_signer, m_settings);
+        send(res, result);
+        if (m_statistics.recorder && result.statistics) m_statistics.recorder->offer(std::move(*result.statistics));
     });
-    auto method_not_allowed = [](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Allow", "POST");
-        refuse(res, http_status::method_not_allowed, "only POST is served here");
-    };
-    http.Get(update_path, method_not_allowed);  // HEAD as well
-    http.Put(update_path, method_not_allowed);
-    http.Patch(update_path, method_not_allowed);
-    http.Delete(update_path, method_not_allowed);
-    http.Options(update_path, method_not_allowed);
+    http.Get(update_path, method_not_allowed("POST"));  // HEAD as well
+    http.Put(update_path, method_not_allowed("POST"));
+    http.Patch(update_path, method_not_allowed("POST"));
+    http.Delete(update_path, method_not_allowed("POST"));
+    http.Options(update_path, method_not_allowed("POST"));
+    if (m_statistics.publisher) install_statistics_handlers();
     // Refusals of the HTTP layer itself (no handler for the path, a malformed request
     // line or multipart body, a body over the limit) get a plain reason; ours keep theirs.
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -164,6 +181,33 @@ void update_http_server::install_handlers() {
         current_trace.reason = reason;
     });
     http.set_logger(log_request);
+}
+
+void update_http_server::install_statistics_handlers() {
+    httplib::Server& http = *m_http;
+    const statistics_publisher& publisher = *m_statistics.publisher;
+    auto serve = [&publisher](std::string statistics_pages::*page, const char* type) {
+        return [&publisher, page, type](const httplib::Request&, httplib::Response& res) {
+            res.set_content(publisher.pages().get()->*page, type);
+            res.set_header("Cache-Control",
+                           "public, max-age=" + std::to_string(server_limits::statistics_page_refresh_seconds));
+            // The page needs no script and no resource from elsewhere; should a text
+            // ever slip through unescaped, the browser still runs nothing.
+            res.set_header("Content-Security-Policy",
+                           "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'");
+            res.set_header("X-Content-Type-Options", "nosniff");
+        };
+    };
+    http.Get(exact_path(statistics_page_path), serve(&statistics_pages::html, "text/html; charset=utf-8"));
+    http.Get(exact_path(statistics_json_path), serve(&statistics_pages::json, "application/json"));
+    for (const char* path : {statistics_page_path, statistics_json_path}) {
+        std::string pattern = exact_path(path);
+        http.Post(pattern, method_not_allowed("GET"));
+        http.Put(pattern, method_not_allowed("GET"));
+        http.Patch(pattern, method_not_allowed("GET"));
+        http.Delete(pattern, method_not_allowed("GET"));
+        http.Options(pattern, method_not_allowed("GET"));
+    }
 }
 
 int update_http_server::bind(const std::string& address, int port) {

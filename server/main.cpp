@@ -1,6 +1,7 @@
 // update-server: the update server of the Tendwell component, its key tool and its
 // catalogue commands. See usage_text() in command_line.cpp.
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 #include "file_io.h"
 #include "key_files.h"
 #include "serve_command.h"
+#include "statistics_store.h"
+#include "utc_day.h"
 
 namespace {
 
@@ -40,6 +43,32 @@ int run_catalogue_export(const command_line& options) {
     return 0;
 }
 
+void write_statistics(const statistics_store& store, std::ostream& out) {
+    statistics_selection selection;
+    for (;;) {
+        std::vector<statistics_record> records = store.read(selection);
+        for (const statistics_record& r : records)
+            out << "{\"day\":\"" << utc_day_text(r.day) << "\",\"s\":" << r.data << "}\n";
+        if (records.size() < selection.limit) return;
+        selection.after_sequence = records.back().sequence;
+    }
+}
+
+int run_statistics_export(const command_line& options) {
+    if (!file_exists(options.db_path)) throw std::runtime_error("statistics: no such file " + options.db_path);
+    std::unique_ptr<statistics_store> store = open_sqlite_statistics_store(options.db_path);
+    if (options.json_path == "-") {
+        write_statistics(*store, std::cout);
+        return std::cout.flush() ? 0 : 1;
+    }
+    std::ofstream out(options.json_path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + options.json_path);
+    write_statistics(*store, out);
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + options.json_path);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +86,7 @@ int main(int argc, char** argv) {
         case command_line::action::keygen: return run_keygen(options);
         case command_line::action::catalogue_import: return run_catalogue_import(options);
         case command_line::action::catalogue_export: return run_catalogue_export(options);
+        case command_line::action::statistics_export: return run_statistics_export(options);
         }
     } catch (const std::exception& e) {
         std::cerr << "update-server: " << e.what() << "\n";

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -12,12 +13,25 @@
 #include "file_io.h"
 #include "http_server.h"
 #include "rsa_keys.h"
+#include "statistics_publisher.h"
+#include "statistics_recorder.h"
+#include "statistics_store.h"
 
 namespace {
 
 std::shared_ptr<const catalogue_index> load_catalogue(const std::string& db_path) {
     catalogue_db db(db_path);
     return std::make_shared<const catalogue_index>(db.read_all());
+}
+
+std::string statistics_path(const command_line& options) {
+    if (!options.statistics_db_path.empty()) return options.statistics_db_path;
+    return (std::filesystem::path(options.db_path).parent_path() / "statistics.db").string();
+}
+
+std::string intake_text(const statistics_intake& intake) {
+    return std::to_string(intake.stored) + " stored, " + std::to_string(intake.refused) + " refused, " +
+           std::to_string(intake.dropped) + " dropped (queue full), " + std::to_string(intake.failed) + " failed";
 }
 
 sigset_t handled_signals() {
@@ -66,7 +80,13 @@ int run_serve_command(const command_line& options) {
     settings.answer.public_url = options.public_url;
     settings.answer.message = options.message;
     settings.fault = options.fault;
-    update_http_server server(std::move(catalogue), signer, settings);
+
+    // The writer and the page builder each have their own connection to the store.
+    std::string statistics_db = statistics_path(options);
+    statistics_recorder recorder(open_sqlite_statistics_store(statistics_db));
+    statistics_publisher publisher(open_sqlite_statistics_store(statistics_db),
+                                   [&recorder] { return recorder.counts(); });
+    update_http_server server(std::move(catalogue), signer, settings, {&recorder, &publisher});
 
     int port = server.bind(options.listen_address, options.port);
     if (port < 0) {
@@ -74,19 +94,23 @@ int run_serve_command(const command_line& options) {
         return 1;
     }
     std::string detail = options.listen_address + ":" + std::to_string(port) + ", " + std::to_string(known) +
-                         " catalogue components, public URL " + options.public_url;
+                         " catalogue components, public URL " + options.public_url + ", statistics in " + statistics_db;
     if (options.fault != test_fault::none) {
         for (const test_fault_info& info : test_fault_list())
             if (info.fault == options.fault) detail += ", TEST FAULT " + std::string(info.name);
     }
     write_event_log("listening", detail);
 
+    publisher.start();
     std::thread signals(handle_signals, std::ref(server), options.db_path);
     bool served = server.run();
     // run() also ends when serving fails; wake the signal thread so it can end too.
     // SIGTERM is blocked and only taken by that thread's sigwait: it ends no thread.
     pthread_kill(signals.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     signals.join();
+    publisher.stop();
+    recorder.stop();  // writes what is still queued
+    write_event_log("statistics", intake_text(recorder.counts()));
     write_event_log("stopped", served ? "" : "serving failed");
     return served ? 0 : 1;
 }

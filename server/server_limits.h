@@ -42,4 +42,41 @@ constexpr time_t write_timeout_seconds = 5;
 constexpr time_t keep_alive_timeout_seconds = 5;
 constexpr size_t keep_alive_max_requests = 100;
 
+// Statistics ("s" of a check). What one record may hold: a statistics object beyond
+// these bounds is refused whole (statistics_filter.h), never cut.
+// Each text: processor and Windows descriptions, screen sizes, providers' texts.
+constexpr size_t max_statistics_text_bytes = 256;
+// Providers in "cust", and values of one provider.
+constexpr size_t max_statistics_providers = 16;
+constexpr size_t max_statistics_provider_values = 32;
+// The kept record as stored (compact JSON). A full record of the known members with
+// one small provider takes about 750 bytes.
+constexpr size_t max_statistics_record_bytes = 8 * 1024;
+
+// The statistics store: records are kept this many days (the day of receipt counts
+// as the first), and at most this many records and record bytes; beyond any bound
+// the oldest records are dropped first. The bytes bound is what holds against a
+// flood: the database file stays within about 1.3 times it (row and index overhead).
+constexpr int64_t statistics_retention_days = 90;
+constexpr size_t max_statistics_records = 1000000;
+constexpr size_t max_statistics_bytes = size_t(512) << 20;
+
+// Records waiting for the writer thread. A check never waits for the store: when the
+// queue is full, the record is dropped and counted.
+constexpr size_t statistics_queue_records = 4096;
+// Records written per transaction at most, and how long the writer, once a record
+// has arrived, waits for more: under load a transaction then carries many records
+// instead of one (each commit writes whole pages).
+constexpr size_t statistics_batch_records = 512;
+constexpr int statistics_batch_wait_ms = 250;
+
+// The public page (/stats, /stats.json) is rebuilt in the background at most this
+// often; requests are served the last one built.
+constexpr time_t statistics_page_refresh_seconds = 60;
+// Distinct labels of one open distribution (versions, vendors, screen sizes) counted
+// per day; later new labels of that day count as "other". The page shows the most
+// frequent ones and sums the rest as "other".
+constexpr size_t statistics_labels_per_day = 64;
+constexpr size_t statistics_labels_shown = 12;
+
 }  // namespace server_limits

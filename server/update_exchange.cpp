@@ -105,6 +105,9 @@ exchange_result answer_update_field(std::string_view field, const catalogue_inde
     result.content_type = answer_content_type;
     result.body = raw_deflate_reused(strict_json_text(*answer), answer_compression_level);
     result.signature = signer.signature_header(result.body);
+    // A deliberately broken answer is no check a client would accept.
+    if (request.statistics && settings.fault == test_fault::none)
+        result.statistics = keep_statistics(*request.statistics);
     apply_transport_fault(settings.fault, result);
     return result;
 }

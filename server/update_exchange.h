@@ -1,7 +1,8 @@
 // One update check from the posted field to the HTTP answer: inflate the field
 // (bounded), read and check the request, look its components up, write the answer,
-// compress it with raw deflate and sign the compressed bytes. Never throws for bad
-// input: every malformed request becomes a 4xx result with a reason.
+// compress it with raw deflate and sign the compressed bytes; and for an answered
+// check with statistics, the record to keep of them (statistics_filter.h). Never
+// throws for bad input: every malformed request becomes a 4xx result with a reason.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "answer_signer.h"
 #include "catalogue.h"
+#include "statistics_filter.h"
 #include "test_faults.h"
 #include "update_answer.h"
 
@@ -25,6 +27,8 @@ struct exchange_result {
     std::optional<std::string> signature;  // the signature header's value, when one is sent
     size_t components = 0;                 // components in an accepted request
     std::string reason;                    // why a request was refused
+    // What to keep of "s", for a request answered with 200 that has one.
+    std::optional<kept_statistics> statistics;
 };
 
 // `field` is the content of the post field "d": the compressed request text.

@@ -75,9 +75,10 @@ std::string read_key(const JSONValue& root) {
     return key;
 }
 
-void check_statistics(const JSONValue& root) {
+JSONValuePtr read_statistics(const JSONValue& root) {
     JSONValuePtr statistics = root.objectMember(member::kStatistics, true);
     if (statistics && statistics->kind() != JSONValue::Object) refuse("\"s\" is not an object");
+    return statistics;
 }
 
 }  // namespace
@@ -97,6 +98,6 @@ update_request read_update_request(std::string_view text) {
     request.components = read_components(*root);
     request.trigger = read_trigger(*root);
     request.key = read_key(*root);
-    check_statistics(*root);
+    request.statistics = read_statistics(*root);
     return request;
 }

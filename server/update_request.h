@@ -5,7 +5,8 @@
 //
 // Members: "v" a protocol version "1.<digits>"; "c" an array of [file name, component
 // name, version] string triples; "t" 1 (automatic) or 2 (manual); "key" a string of
-// decimal digits; "s" optional, an object (the usage statistics, not read here).
+// decimal digits; "s" optional, an object (the usage statistics, checked member by
+// member only when they are kept: statistics_filter.h).
 // Other members are ignored, so later 1.x clients may add some.
 #pragma once
 
@@ -20,6 +21,7 @@ struct update_request {
     std::string key;
     int64_t trigger = 0;  // update_protocol::trigger
     std::vector<installed_component> components;
+    JSONValuePtr statistics;  // "s"; null when absent
 };
 
 update_request read_update_request(std::string_view text);

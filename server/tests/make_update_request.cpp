@@ -2,6 +2,7 @@
 // and a catalogue that knows those components:
 //   make_update_request field N FILE      the compressed post field "d"
 //   make_update_request body N FILE       the whole multipart body the host posts
+//   make_update_request body+s N FILE     the same with a statistics object ("s")
 //   make_update_request catalogue N FILE  a catalogue JSON with every other component outdated
 // Used for the fuzz seed corpus and the benchmark.
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "server/catalogue_json.h"
 #include "server/file_io.h"
 #include "support/client_request.h"
+#include "support/sample_statistics.h"
 
 namespace {
 
@@ -34,17 +36,18 @@ std::string numbered_catalogue(size_t count) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::cerr << "usage: make_update_request field|body|catalogue COUNT FILE\n";
+        std::cerr << "usage: make_update_request field|body|body+s|catalogue COUNT FILE\n";
         return 2;
     }
     std::string what = argv[1];
     size_t count = std::stoul(argv[2]);
+    JSONValuePtr statistics = what == "body+s" ? sample_statistics() : nullptr;
     std::string field = client_field(
-        client_request_text(*client_request_document(numbered_components(count), "133790000000000000", 1)));
+        client_request_text(*client_request_document(numbered_components(count), "133790000000000000", 1, statistics)));
     std::string data;
     if (what == "field")
         data = field;
-    else if (what == "body")
+    else if (what == "body" || what == "body+s")
         data = client_multipart_body(field);
     else if (what == "catalogue")
         data = numbered_catalogue(count);

@@ -157,6 +157,9 @@ TEST(ServerProcess, CommandLineErrorsAndHelp) {
         {"serve", "--port", "70000"},
         {"catalogue"},
         {"catalogue", "import"},
+        {"statistics"},
+        {"statistics", "export"},  // no --db
+        {"statistics", "import", "--db", "s.db"},
         {"frobnicate"},
     };
     for (const auto& arguments : wrong) EXPECT_EQ(2, run_update_server(arguments)) << arguments[0];

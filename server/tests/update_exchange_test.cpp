@@ -153,4 +153,43 @@ TEST(UpdateExchange, OperatorMessageIsSent) {
     EXPECT_EQ("Maintenance on Sunday", open_answer(result.body)->objectMember("message")->getString());
 }
 
+TEST(UpdateExchange, AnsweredChecksCarryWhatToKeepOfTheirStatistics) {
+    auto request = [](const JSONValuePtr& statistics, const std::string& key = "5") {
+        return client_field(client_request_text(*client_request_document({{"a.dll", "A", "1"}}, key, 1, statistics)));
+    };
+    JSONValuePtr valid = JSONValue::newObject();
+    JSONValuePtr hardware = JSONValue::newObject();
+    hardware->objectSet("mon", JSONValue::newInteger(2));
+    valid->objectSet("hw", hardware);
+    JSONValuePtr unknown_section = JSONValue::newObject();
+    unknown_section->objectSet("net", JSONValue::newObject());
+
+    const struct {
+        const char* what;
+        std::string field;
+        test_fault fault;
+        int status;
+        bool statistics;  // the result says what to keep of them
+        const char* record;
+    } cases[] = {
+        {"with statistics", request(valid), test_fault::none, 200, true, R"({"hw":{"mon":2}})"},
+        {"refused statistics, answered check", request(unknown_section), test_fault::none, 200, true, nullptr},
+        {"without statistics", request(nullptr), test_fault::none, 200, false, nullptr},
+        {"refused check", request(valid, "x"), test_fault::none, 400, false, nullptr},
+        {"answer with a test fault", request(valid), test_fault::altered_body, 200, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        exchange_result result = answer_update_field(c.field, sample_index(), dev_signer(), test_settings(c.fault));
+        EXPECT_EQ(c.status, result.status) << c.what;
+        ASSERT_EQ(c.statistics, result.statistics.has_value()) << c.what;
+        if (!result.statistics) continue;
+        if (c.record) {
+            EXPECT_EQ(c.record, result.statistics->record.value_or("<refused>")) << c.what;
+        } else {
+            EXPECT_FALSE(result.statistics->record) << c.what;
+            EXPECT_FALSE(result.statistics->refusal.empty()) << c.what;
+        }
+    }
+}
+
 }  // namespace

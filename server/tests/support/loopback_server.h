@@ -12,7 +12,8 @@
 class loopback_server {
 public:
     explicit loopback_server(exchange_settings settings = test_settings(),
-                             std::vector<catalogue_entry> entries = sample_catalogue());
+                             std::vector<catalogue_entry> entries = sample_catalogue(),
+                             statistics_endpoints statistics = {});
     ~loopback_server();
 
     int port() const { return m_port; }

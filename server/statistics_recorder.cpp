@@ -1,0 +1,125 @@
+#include "statistics_recorder.h"
+
+#include <pthread.h>
+
+#include <chrono>
+
+#include "access_log.h"
+#include "utc_day.h"
+
+namespace {
+
+// How often an idle writer looks whether a new day has begun, to drop the records
+// that have grown too old although nothing new arrived.
+constexpr std::chrono::minutes idle_prune_check{10};
+
+}  // namespace
+
+statistics_recorder::statistics_recorder(std::unique_ptr<statistics_store> store, size_t queue_capacity)
+    : m_store(std::move(store)), m_capacity(queue_capacity) {
+    m_thread = std::thread([this] { write_loop(); });
+}
+
+statistics_recorder::~statistics_recorder() { stop(); }
+
+void statistics_recorder::offer(kept_statistics kept) noexcept {
+    try {
+        if (!kept.record) {
+            ++m_refused;
+            return;
+        }
+        statistics_record record{0, utc_day_now(), std::move(*kept.record)};
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping || m_queue.size() >= m_capacity) {
+                ++m_dropped;
+                return;
+            }
+            m_queue.push_back(std::move(record));
+            ++m_queued;
+            // The writer waits for a first record, then for a full batch: wake it only
+            // then, not for every record.
+            wake = m_queue.size() == 1 || m_queue.size() == server_limits::statistics_batch_records;
+        }
+        if (wake) m_wake.notify_one();
+    } catch (...) {
+        // Out of memory: the check goes on without its statistics.
+        ++m_failed;
+    }
+}
+
+void statistics_recorder::flush() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    uint64_t target = m_queued;
+    ++m_flushing;
+    m_wake.notify_one();
+    m_written.wait(lock, [&] { return m_finished >= target; });
+    --m_flushing;
+}
+
+void statistics_recorder::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+statistics_intake statistics_recorder::counts() const {
+    return {m_stored.load(), m_refused.load(), m_dropped.load(), m_failed.load()};
+}
+
+void statistics_recorder::write_batch(const std::vector<statistics_record>& batch) {
+    try {
+        m_store->append(batch, utc_day_now());
+        m_stored += batch.size();
+        if (m_failing) write_event_log("statistics writes resumed", "");
+        m_failing = false;
+    } catch (const std::exception& e) {
+        m_failed += batch.size();
+        if (!m_failing) write_event_log("statistics write failed", e.what());
+        m_failing = true;
+    }
+}
+
+void statistics_recorder::prune_if_new_day() {
+    int64_t today = utc_day_now();
+    if (today == m_pruned_day) return;
+    try {
+        m_store->prune(today);
+        m_pruned_day = today;
+    } catch (const std::exception& e) {
+        write_event_log("statistics pruning failed", e.what());
+    }
+}
+
+void statistics_recorder::write_loop() {
+    pthread_setname_np(pthread_self(), "stats-writer");  // for top -H and the like
+    prune_if_new_day();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait_for(lock, idle_prune_check, [&] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty()) {
+            if (m_stopping) break;
+            lock.unlock();
+            prune_if_new_day();
+            lock.lock();
+            continue;
+        }
+        m_wake.wait_for(lock, std::chrono::milliseconds(server_limits::statistics_batch_wait_ms), [&] {
+            return m_stopping || m_flushing > 0 || m_queue.size() >= server_limits::statistics_batch_records;
+        });
+        size_t count = std::min(m_queue.size(), server_limits::statistics_batch_records);
+        std::vector<statistics_record> batch(
+            std::make_move_iterator(m_queue.begin()),
+            std::make_move_iterator(m_queue.begin() + static_cast<std::ptrdiff_t>(count)));
+        m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(count));
+        lock.unlock();
+        write_batch(batch);
+        lock.lock();
+        m_finished += count;
+        m_written.notify_all();
+    }
+}
