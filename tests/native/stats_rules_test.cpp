@@ -118,7 +118,8 @@ TEST(StatsRules, ProcessUptime) {
     const file_time_reading unread;
     const file_time_reading created{0x5E8A0000, 0x01DA0000};
     const uint64_t base = created.value();
-    const file_time_reading later{static_cast<uint32_t>(base + 25999999), static_cast<uint32_t>((base + 25999999) >> 32)};
+    const file_time_reading later{static_cast<uint32_t>(base + 25999999),
+                                  static_cast<uint32_t>((base + 25999999) >> 32)};
     EXPECT_EQ(2u, process_uptime(created, later));
     EXPECT_EQ(std::nullopt, process_uptime(unread, later));
     EXPECT_EQ(std::nullopt, process_uptime(created, unread));
@@ -214,8 +215,8 @@ TEST(StatsRules, ValueNames) {
     struct Case {
         const char* name;
         bool valid;
-    } cases[] = {{nullptr, false}, {"", false}, {"a", true}, {"abcdefgh", true}, {"abcdefghi", false},
-                 {"a-very-long-name", false}};
+    } cases[] = {{nullptr, false},   {"", false},          {"a", true},
+                 {"abcdefgh", true}, {"abcdefghi", false}, {"a-very-long-name", false}};
     for (const Case& c : cases) EXPECT_EQ(c.valid, is_valid_stat_name(c.name)) << (c.name ? c.name : "(null)");
 }
 
@@ -226,25 +227,27 @@ TEST(StatsRules, WellFormedUtf8) {
     } cases[] = {
         {"", true},
         {"plain ASCII", true},
-        {"\xC3\xA9t\xC3\xA9", true},          // é
-        {"\xE2\x82\xAC", true},               // €
-        {"\xF0\x9F\x98\x80", true},           // beyond the BMP
-        {"\xEF\xBF\xBF", true},               // U+FFFF
-        {"\xF4\x8F\xBF\xBF", true},           // U+10FFFF
-        {"\x80", false},                      // stray continuation byte
-        {"a\xBF", false},                     //
-        {"\xC0\x80", false},                  // overlong NUL
-        {"\xC1\xBF", false},                  // overlong
-        {"\xE0\x80\xAF", false},              // overlong
-        {"\xF0\x8F\xBF\xBF", false},          // overlong
-        {"\xED\xA0\x80", false},              // surrogate
-        {"\xF4\x90\x80\x80", false},          // above U+10FFFF
-        {"\xF5\x80\x80\x80", false},          //
-        {"\xFF", false},                      //
-        {"\xC3", false},                      // cut at the end
-        {"\xE2\x82", false},                  //
-        {"\xE2\x82" "A", false},              // cut inside
-        {"\xC3\xA9\xC3", false},              //
+        {"\xC3\xA9t\xC3\xA9", true},  // é
+        {"\xE2\x82\xAC", true},       // €
+        {"\xF0\x9F\x98\x80", true},   // beyond the BMP
+        {"\xEF\xBF\xBF", true},       // U+FFFF
+        {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+        {"\x80", false},              // stray continuation byte
+        {"a\xBF", false},             //
+        {"\xC0\x80", false},          // overlong NUL
+        {"\xC1\xBF", false},          // overlong
+        {"\xE0\x80\xAF", false},      // overlong
+        {"\xF0\x8F\xBF\xBF", false},  // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xF5\x80\x80\x80", false},  //
+        {"\xFF", false},              //
+        {"\xC3", false},              // cut at the end
+        {"\xE2\x82", false},          //
+        {"\xE2\x82"
+         "A",
+         false},                  // cut inside
+        {"\xC3\xA9\xC3", false},  //
         {nullptr, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].valid, is_well_formed_utf8(cases[i].text)) << i;

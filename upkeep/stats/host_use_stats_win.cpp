@@ -76,8 +76,8 @@ void add_process_uptime(JSONValue& vl) {
 bool administrators_member(int64_t& out) {
     SID_IDENTIFIER_AUTHORITY nt_authority = SECURITY_NT_AUTHORITY;
     PSID raw = nullptr;
-    if (!AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                  0, 0, &raw))
+    if (!AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &raw))
         return false;
     sid_t administrators(raw);
     BOOL member = FALSE;
@@ -93,7 +93,9 @@ void add_elevation(JSONValue& vl) {
     DWORD type = 0, size = 0;
     int64_t level;
     if (GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size)) {
-        level = type == kElevationTypeFull ? kAdministrator : type == kElevationTypeLimited ? kCanElevate : kStandardUser;
+        level = type == kElevationTypeFull      ? kAdministrator
+                : type == kElevationTypeLimited ? kCanElevate
+                                                : kStandardUser;
     } else if (GetLastError() != ERROR_INVALID_PARAMETER || !administrators_member(level)) {
         return;
     }

@@ -9,8 +9,7 @@ std::string wine_version_text(const char* build, const char* system_name, const 
 
 std::string windows_version_text(uint32_t major, uint32_t minor, uint32_t build, const std::string& service_pack,
                                  uint16_t architecture) {
-    std::string out =
-        "Windows " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
+    std::string out = "Windows " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
     if (!service_pack.empty()) out += " " + service_pack;
     switch (architecture) {
     case 0: out += " x86"; break;

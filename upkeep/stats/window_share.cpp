@@ -4,7 +4,7 @@
 #include <cstdint>
 
 namespace {
-constexpr uint32_t kShowMinimised = 2;     // SW_SHOWMINIMIZED
+constexpr uint32_t kShowMinimised = 2;       // SW_SHOWMINIMIZED
 constexpr uint32_t kRestoreToMaximised = 2;  // WPF_RESTORETOMAXIMIZED
 }  // namespace
 
