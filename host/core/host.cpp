@@ -121,6 +121,8 @@ void host::register_host_services() {
     m_registry.add_instance(host_version_text::class_guid, &m_version_text);
     m_registry.add_instance(http_client::class_guid, m_http.get());
     m_registry.add_instance(filesystem::class_guid, &m_local_files);
+    m_registry.add_instance(library_manager::class_guid, &m_library);
+    m_registry.add_instance(playlist_manager::class_guid, &m_playlists);
     register_host_version_records(m_registry);
 }
 
@@ -204,6 +206,7 @@ void host::start() {
     m_api->set_main_window(m_window->handle());
 
     m_console.print("Vellora reference host " VLHOST_VERSION ", profile " + wide_to_utf8(m_profile_folder));
+    load_media();
     m_configuration = std::make_unique<config_store>(m_profile_folder + L"\\configuration");
     m_loader = std::make_unique<component_loader>(*m_api, m_registry, *m_configuration, m_console);
     m_loader->load_folder(m_components_folder);
@@ -211,6 +214,13 @@ void host::start() {
     m_menu.build(m_window->menu_bar(), m_window->help_popup(), m_registry);
     DrawMenuBar(m_window->handle());
     call_hooks(true);
+}
+
+void host::load_media() {
+    m_media.load(m_profile_folder, [this](const std::string& line) { m_console.print(line); });
+    if (m_media.found_any_file())
+        m_console.print("Library items: " + std::to_string(m_media.library_items().size()) +
+                        "; playlists: " + std::to_string(m_media.playlists().size()));
 }
 
 void host::call_hooks(bool starting) {

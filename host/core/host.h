@@ -21,7 +21,10 @@
 #include "host_ui_services.h"
 #include "local_filesystem.h"
 #include "main_window.h"
+#include "media_collection.h"
+#include "media_services.h"
 #include "service_registry.h"
+#include "track_database.h"
 
 class host {
 public:
@@ -54,10 +57,15 @@ public:
     host_menu& menu() { return m_menu; }
     const component_loader& loader() const { return *m_loader; }
     const std::wstring& profile_folder() const { return m_profile_folder; }
+    track_database& tracks() { return m_tracks; }
+    // The library and playlists read from the profile folder at start.
+    const media_collection& media() const { return m_media; }
     HWND main_window_handle() const { return m_window ? m_window->handle() : nullptr; }
 
 private:
     void register_host_services();
+    // Reads the library and the playlists from the profile folder.
+    void load_media();
     void install_dialog_hooks();
     void call_hooks(bool starting);
     // Destroys the top-level windows that components left open, while they can still
@@ -76,6 +84,10 @@ private:
     service_impl_single_t<host_version_text_impl> m_version_text;
     service_impl_single_t<local_filesystem> m_local_files;
     std::unique_ptr<service_impl_single_t<http_client_impl>> m_http;
+    track_database m_tracks;
+    media_collection m_media{m_tracks};
+    service_impl_single_t<library_manager_impl> m_library{m_media};
+    service_impl_single_t<playlist_manager_impl> m_playlists{m_media};
     service_registry m_registry;
     std::unique_ptr<host_api_impl> m_api;
     std::unique_ptr<config_store> m_configuration;

@@ -64,14 +64,20 @@ std::string local_path_of(const std::string& path) {
 
 bool local_filesystem::is_our_path(const char* path) { return !local_path_of(path).empty(); }
 
-bool local_filesystem::get_canonical_path(const char* path, string_sink& out) {
+std::string local_canonical_path(const std::string& path) {
     std::string local = local_path_of(path);
-    if (local.empty()) return false;
+    if (local.empty()) return {};
     std::wstring wide = utf8_to_wide(local);
     wchar_t buffer[MAX_PATH * 4];
     DWORD n = GetFullPathNameW(wide.c_str(), MAX_PATH * 4, buffer, nullptr);
-    if (n == 0 || n >= MAX_PATH * 4) return false;
-    out.set_string(std::string(kFilePrefix) + wide_to_utf8(std::wstring_view(buffer, n)));
+    if (n == 0 || n >= MAX_PATH * 4) return {};
+    return std::string(kFilePrefix) + wide_to_utf8(std::wstring_view(buffer, n));
+}
+
+bool local_filesystem::get_canonical_path(const char* path, string_sink& out) {
+    std::string canonical = local_canonical_path(path);
+    if (canonical.empty()) return false;
+    out.set_string(canonical);
     return true;
 }
 

@@ -15,3 +15,6 @@ public:
 
 // The Windows path of a local path ("file://" removed); empty when it is not local.
 std::string local_path_of(const std::string& path);
+// The canonical form of a local path: "file://" and the full path; empty when the
+// path is not local or has no full form.
+std::string local_canonical_path(const std::string& path);

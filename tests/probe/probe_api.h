@@ -7,6 +7,7 @@
 
 #include "frame/api/io.h"
 #include "frame/api/service.h"
+#include "frame/api/string_sink.h"
 
 class probe_service : public service_base {
 public:
@@ -30,4 +31,9 @@ public:
     virtual bool read_past_end(vellora_io::stream_reader& stream, size_t available) = 0;
     // True when the probe's print-on-read variable was read from the stored stream.
     virtual bool configuration_read_seen() = 0;
+    // The host's library and playlists as this component sees them through the
+    // library and playlist services: "library N", one line per item "path|subsong",
+    // then one line per playlist "playlist N" with " locked" when it carries a lock;
+    // every line ends in "\n". Their exceptions leave this call.
+    virtual void describe_media(string_sink& out) = 0;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/api/library.h"
 #include "frame/cfg_var.h"
 #include "frame/component_win.h"
 #include "frame/componentversion_impl.h"
@@ -69,6 +70,19 @@ public:
         return false;
     }
     bool configuration_read_seen() override { return g_read_seen; }
+    void describe_media(string_sink& out) override {
+        metadb_handle_list_impl items;
+        ::lookup_exactly_one<library_manager>()->get_all_items(items);
+        std::string text = "library " + std::to_string(items.get_count()) + "\n";
+        for (size_t i = 0; i < items.get_count(); ++i)
+            text += std::string(items.get_item(i)->get_path()) + "|" +
+                    std::to_string(items.get_item(i)->get_subsong_index()) + "\n";
+        auto playlists = ::lookup_exactly_one<playlist_manager>();
+        for (size_t i = 0, n = playlists->get_playlist_count(); i < n; ++i)
+            text += "playlist " + std::to_string(playlists->playlist_get_item_count(i)) +
+                    (playlists->playlist_lock_is_present(i) ? " locked" : "") + "\n";
+        out.set_string(text);
+    }
 
 private:
     abort_callback_dummy m_abort;

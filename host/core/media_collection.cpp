@@ -1,0 +1,103 @@
+#include "media_collection.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <set>
+
+#include "frame/api/exceptions.h"
+#include "frame/handles_win.h"
+#include "frame/utf16_win.h"
+#include "host/shared/shared_host.h"
+#include "local_filesystem.h"
+#include "track_list_file.h"
+
+namespace {
+
+constexpr wchar_t kLibraryFile[] = L"library.txt";
+constexpr wchar_t kPlaylistFolder[] = L"playlists";
+constexpr wchar_t kPlaylistSuffix[] = L".txt";
+
+bool is_missing(unsigned long error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Reads and parses one list file; answers false when it is missing or unreadable
+// (the latter reported).
+bool read_list(const std::wstring& path, const std::string& shown_name,
+               const std::function<void(const std::string&)>& report, track_list& out) {
+    std::vector<uint8_t> bytes;
+    unsigned long error = 0;
+    if (!read_whole_file(path, bytes, error)) {
+        if (!is_missing(error)) report("Could not read " + shown_name + ": " + exception_win32(error).what());
+        return false;
+    }
+    out = parse_track_list(bytes);
+    for (const std::string& problem : out.problems) report(shown_name + " " + problem);
+    return true;
+}
+
+bool has_suffix_ignoring_case(const std::wstring& name, const wchar_t* suffix) {
+    size_t n = wcslen(suffix);
+    return name.size() >= n && lstrcmpiW(name.c_str() + name.size() - n, suffix) == 0;
+}
+
+// The file names of the playlist files, in their stable order.
+std::vector<std::wstring> playlist_files(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    find_handle_t search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!search) return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && has_suffix_ignoring_case(name, kPlaylistSuffix))
+            names.push_back(name);
+    } while (FindNextFileW(search.get(), &found));
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        std::string x = wide_to_utf8(a), y = wide_to_utf8(b);
+        int order = stricmp_utf8(x.c_str(), y.c_str());
+        return order != 0 ? order < 0 : x < y;
+    });
+    return names;
+}
+
+}  // namespace
+
+service_ptr_t<metadb_handle> media_collection::handle_of(const track_list_entry& entry) {
+    std::string canonical = local_canonical_path(entry.path);
+    return m_tracks.handle_for(canonical.empty() ? entry.path : canonical, entry.subsong);
+}
+
+void media_collection::load(const std::wstring& profile_folder, const std::function<void(const std::string&)>& report) {
+    m_library.clear();
+    m_playlists.clear();
+    m_found_files = false;
+
+    track_list library;
+    if (read_list(profile_folder + L"\\" + kLibraryFile, wide_to_utf8(kLibraryFile), report, library)) {
+        m_found_files = true;
+        std::set<metadb_handle*> listed;
+        for (const track_list_entry& entry : library.entries) {
+            service_ptr_t<metadb_handle> handle = handle_of(entry);
+            if (!listed.insert(handle.get_ptr()).second) {
+                report("library.txt line " + std::to_string(entry.line) + ": already in the library; skipped");
+                continue;
+            }
+            m_library.push_back(std::move(handle));
+        }
+    }
+
+    const std::wstring folder = profile_folder + L"\\" + kPlaylistFolder;
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    m_found_files = true;
+    for (const std::wstring& file : playlist_files(folder)) {
+        track_list list;
+        std::string shown = wide_to_utf8(std::wstring(kPlaylistFolder) + L"\\" + file);
+        if (!read_list(folder + L"\\" + file, shown, report, list)) continue;
+        host_playlist playlist;
+        playlist.name = wide_to_utf8(file.substr(0, file.size() - wcslen(kPlaylistSuffix)));
+        playlist.locked = list.locked;
+        playlist.items.reserve(list.entries.size());
+        for (const track_list_entry& entry : list.entries) playlist.items.push_back(handle_of(entry));
+        m_playlists.push_back(std::move(playlist));
+    }
+}

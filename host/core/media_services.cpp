@@ -1,0 +1,17 @@
+#include "media_services.h"
+
+void library_manager_impl::get_all_items(metadb_handle_list& out) {
+    for (const auto& item : m_media.library_items()) out.add_item(item.get_ptr());
+}
+
+size_t playlist_manager_impl::get_playlist_count() { return m_media.playlists().size(); }
+
+size_t playlist_manager_impl::playlist_get_item_count(size_t playlist) {
+    const auto& lists = m_media.playlists();
+    return playlist < lists.size() ? lists[playlist].items.size() : 0;
+}
+
+bool playlist_manager_impl::playlist_lock_is_present(size_t playlist) {
+    const auto& lists = m_media.playlists();
+    return playlist < lists.size() && lists[playlist].locked;
+}

@@ -1,0 +1,85 @@
+#include "track_database.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+using location = std::pair<std::string, uint32_t>;
+class track_handle;
+
+}  // namespace
+
+// The index of living handles; each handle keeps it alive, so the last handle may
+// go after the database.
+struct track_database::shared_state {
+    std::mutex lock;
+    std::map<location, track_handle*> handles;
+};
+
+namespace {
+
+class track_handle final : public metadb_handle {
+public:
+    track_handle(std::shared_ptr<track_database::shared_state> state, location where)
+        : m_state(std::move(state)), m_location(std::move(where)) {}
+
+    int service_add_ref() noexcept override { return ++m_count; }
+    int service_release() noexcept override {
+        int left = --m_count;
+        if (left == 0) {
+            {
+                // A lookup may have found this handle dead and replaced it already.
+                std::lock_guard<std::mutex> guard(m_state->lock);
+                auto found = m_state->handles.find(m_location);
+                if (found != m_state->handles.end() && found->second == this) m_state->handles.erase(found);
+            }
+            delete this;
+        }
+        return left;
+    }
+    bool service_query(service_base*& out, const guid& cls) override {
+        return service_query_answer<track_handle, metadb_handle>(this, out, cls);
+    }
+
+    const char* get_path() override { return m_location.first.c_str(); }
+    uint32_t get_subsong_index() override { return m_location.second; }
+
+    // Adds a reference unless the count already reached 0 (the handle is on its way
+    // out). Called under the index's lock.
+    bool try_add_ref() {
+        int count = m_count.load();
+        while (count > 0)
+            if (m_count.compare_exchange_weak(count, count + 1)) return true;
+        return false;
+    }
+
+private:
+    std::shared_ptr<track_database::shared_state> m_state;
+    location m_location;
+    std::atomic<int> m_count{0};
+};
+
+}  // namespace
+
+track_database::track_database() : m_state(std::make_shared<shared_state>()) {}
+
+track_database::~track_database() = default;
+
+service_ptr_t<metadb_handle> track_database::handle_for(const std::string& path, uint32_t subsong) {
+    location where(path, subsong);
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    track_handle*& slot = m_state->handles[where];
+    if (slot && slot->try_add_ref()) return service_ptr_t<metadb_handle>::adopt(slot);
+    auto* handle = new track_handle(m_state, std::move(where));
+    handle->service_add_ref();
+    slot = handle;
+    return service_ptr_t<metadb_handle>::adopt(handle);
+}
+
+size_t track_database::live_count() const {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    return m_state->handles.size();
+}
