@@ -100,7 +100,7 @@ JSONValuePtr request_document(const recorded_request& request) {
         throw std::runtime_error("the request has no field d");
     const size_t end = request.body.find("\r\n" + delimiter, start + 4);
     if (end == std::string::npos) throw std::runtime_error("the field d does not end");
-    const std::string text = raw_inflate(reinterpret_cast<const uint8_t*>(request.body.data()) + start + 4,
-                                         end - (start + 4));
+    const std::string text =
+        raw_inflate(reinterpret_cast<const uint8_t*>(request.body.data()) + start + 4, end - (start + 4));
     return JSONParse(text.data(), text.size());
 }

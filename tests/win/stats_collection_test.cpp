@@ -2,15 +2,15 @@
 // sends a consenting check to a loopback recorder, which reads "s" off the wire.
 #include "request_recorder.h"
 
-#include <gtest/gtest.h>
 #include <cpuid.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 
-#include "frame/api/library.h"
-#include "frame/service_factory.h"
+#include "frame/handles_win.h"
 #include "test_support.h"
 #include "tests/support/stream_bytes.h"
 #include "wine_drive.h"
@@ -42,33 +42,19 @@ std::vector<uint8_t> consenting_stream(int32_t interval, const std::map<std::str
                 record(kInterval, u32(static_cast<uint32_t>(interval)))});
 }
 
-// Until the host offers them: a library of `size` items and playlists of given sizes.
-class test_track : public metadb_handle {
-public:
-    const char* get_path() override { return "file://C:\\music\\a.mp3"; }
-    uint32_t get_subsong_index() override { return 0; }
-};
-class test_library : public library_manager {
-public:
-    size_t size = 0;
-    void get_all_items(metadb_handle_list& out) override {
-        for (size_t i = 0; i < size; ++i) out.add_item(&m_track);
-    }
-
-private:
-    service_impl_single_t<test_track> m_track;
-};
-class test_playlists : public playlist_manager {
-public:
-    std::vector<std::pair<size_t, bool>> lists;
-    size_t get_playlist_count() override { return lists.size(); }
-    size_t playlist_get_item_count(size_t i) override { return lists[i].first; }
-    bool playlist_lock_is_present(size_t i) override { return lists[i].second; }
+struct playlist_file {
+    std::string name;
+    size_t items;
+    bool locked;
 };
 
 struct stats_run {
     int32_t interval = 24;
     std::map<std::string, std::string> hidden;
+    // Components beside vel_upkeep.dll.
+    std::vector<std::wstring> components;
+    size_t library_items = 0;
+    std::vector<playlist_file> playlists;
     bool show_window = false;
     bool read_only_component = false;
     // The profile folder; empty: one in the scratch folder.
@@ -82,16 +68,47 @@ struct stats_result {
     std::vector<std::string> lines;
 };
 
-// The statistics of one consenting manual check in an in-process host.
-stats_result collect(const stats_run& run) {
-    scratch_folder scratch;
-    copy_components(scratch.sub(L"components"), {L"vel_upkeep.dll"});
+std::vector<uint8_t> track_list(bool locked, size_t items, const std::string& prefix) {
+    std::string text = locked ? "#locked\r\n" : "";
+    for (size_t i = 0; i < items; ++i) text += "C:\\Music\\" + prefix + " " + std::to_string(i) + ".mp3\r\n";
+    return {text.begin(), text.end()};
+}
+
+// The components folder and the profile of a run: the notifier's stored settings, the
+// library and the playlists.
+void prepare(const stats_run& run, const std::wstring& components, const std::wstring& profile) {
+    std::vector<std::wstring> names = {L"vel_upkeep.dll"};
+    names.insert(names.end(), run.components.begin(), run.components.end());
+    copy_components(components, names);
     if (run.read_only_component)
-        SetFileAttributesW(scratch.sub(L"components\\vel_upkeep.dll").c_str(), FILE_ATTRIBUTE_READONLY);
-    const std::wstring profile = run.profile.empty() ? scratch.sub(L"profile") : run.profile;
+        SetFileAttributesW((components + L"\\vel_upkeep.dll").c_str(), FILE_ATTRIBUTE_READONLY);
     CreateDirectoryW(profile.c_str(), nullptr);
     CreateDirectoryW((profile + L"\\configuration").c_str(), nullptr);
     write_file(profile + L"\\configuration\\vel_upkeep.dll.cfg", consenting_stream(run.interval, run.hidden));
+    if (run.library_items) write_file(profile + L"\\library.txt", track_list(false, run.library_items, "library"));
+    if (!run.playlists.empty()) CreateDirectoryW((profile + L"\\playlists").c_str(), nullptr);
+    for (const playlist_file& list : run.playlists)
+        write_file(profile + L"\\playlists\\" + utf8_to_wide(list.name) + L".txt",
+                   track_list(list.locked, list.items, list.name));
+}
+
+// The one request the recorder got, with "s" taken out; a failure otherwise.
+JSONValuePtr statistics_sent(request_recorder& recorder, const std::vector<std::string>& console) {
+    const std::vector<recorded_request> requests = recorder.requests();
+    if (requests.size() != 1) {
+        std::string lines;
+        for (const std::string& line : console) lines += line + "\n";
+        ADD_FAILURE() << requests.size() << " requests were sent; the console:\n" << lines;
+        return nullptr;
+    }
+    return request_document(requests[0])->objectMember("s", true);
+}
+
+// The statistics of one consenting manual check in an in-process host.
+stats_result collect(const stats_run& run) {
+    scratch_folder scratch;
+    const std::wstring profile = run.profile.empty() ? scratch.sub(L"profile") : run.profile;
+    prepare(run, scratch.sub(L"components"), profile);
 
     request_recorder recorder;
     host_options options = test_host_options(scratch.sub(L"components"), profile);
@@ -103,24 +120,13 @@ stats_result collect(const stats_run& run) {
     stats_result result;
     {
         host h(options);
-        service_impl_single_t<test_library> library;
-        service_impl_single_t<test_playlists> playlists;
-        h.registry().add_instance(library_manager::class_guid, &library);
-        h.registry().add_instance(playlist_manager::class_guid, &playlists);
         h.start();
         if (run.place_window) run.place_window(h.main_window_handle());
         h.run();
         result.lines = h.console().lines();
     }
     SetFileAttributesW(scratch.sub(L"components\\vel_upkeep.dll").c_str(), FILE_ATTRIBUTE_NORMAL);
-    const std::vector<recorded_request> requests = recorder.requests();
-    if (requests.size() != 1) {
-        std::string console;
-        for (const std::string& line : result.lines) console += line + "\n";
-        ADD_FAILURE() << requests.size() << " requests were sent; the console:\n" << console;
-        return result;
-    }
-    result.stats = request_document(requests[0])->objectMember("s", true);
+    result.stats = statistics_sent(recorder, result.lines);
     return result;
 }
 
@@ -194,9 +200,10 @@ TEST(StatsCollection, EveryMemberOfARealCollection) {
     EXPECT_EQ(GetUserDefaultLangID(), integer(os, "udl"));
     EXPECT_EQ(GetUserDefaultUILanguage(), integer(os, "uduil"));
 
-    EXPECT_EQ((std::set<std::string>{"aud", "auh", "aui", "cdt", "idt", "mlc", "muc", "mws", "mwv", "pfc", "pfp",
-                                     "plavg", "plc", "pllck", "plmax", "plmin", "pme", "uas", "upt", "wsc", "wsp"}),
-              names_of(vl));
+    EXPECT_EQ(
+        (std::set<std::string>{"aud",   "auh", "aui",   "cdt",   "idt",   "mlc", "muc", "mws", "mwv", "pfc", "pfp",
+                               "plavg", "plc", "pllck", "plmax", "plmin", "pme", "uas", "upt", "wsc", "wsp"}),
+        names_of(vl));
     EXPECT_FALSE(boolean(vl, "pme"));
     EXPECT_GT(integer(vl, "wsc"), 1 << 20);
     EXPECT_GE(integer(vl, "wsp"), integer(vl, "wsc"));
@@ -205,7 +212,9 @@ TEST(StatsCollection, EveryMemberOfARealCollection) {
     FILETIME created, exited, kernel, user, now;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
     GetSystemTimeAsFileTime(&now);
-    const auto file_time = [](const FILETIME& t) { return static_cast<int64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+    const auto file_time = [](const FILETIME& t) {
+        return static_cast<int64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+    };
     EXPECT_GE(integer(vl, "upt"), 0);
     EXPECT_LE(integer(vl, "upt"), (file_time(now) - file_time(created)) / 10000000 + 1);
     EXPECT_TRUE(integer(vl, "uas") >= 1 && integer(vl, "uas") <= 3) << integer(vl, "uas");
@@ -241,7 +250,8 @@ TEST(StatsCollection, ReadOnlyComponentFileReportsUpdatingDisabled) {
     run.read_only_component = true;
     const stats_result r = collect(run);
     ASSERT_TRUE(r.stats);
-    EXPECT_TRUE(has_line(r.lines, "[Autoupdate] Component file is read-only, periodic automatic updating is disabled."));
+    EXPECT_TRUE(
+        has_line(r.lines, "[Autoupdate] Component file is read-only, periodic automatic updating is disabled."));
     EXPECT_TRUE(boolean(r.stats->objectMember("vl"), "aud"));
 }
 
@@ -284,9 +294,7 @@ TEST(StatsCollection, MainWindowShareAndVisibility) {
          },
          [&] { return normal_share; }, 0},
         {"larger than the screen", true,
-         [&](HWND w) {
-             SetWindowPos(w, nullptr, -50, -50, screen_width + 400, screen_height + 400, SWP_NOZORDER);
-         },
+         [&](HWND w) { SetWindowPos(w, nullptr, -50, -50, screen_width + 400, screen_height + 400, SWP_NOZORDER); },
          [] { return int64_t{100000}; }, 3},
     };
     for (const Case& c : cases) {
@@ -308,8 +316,7 @@ TEST(StatsCollection, VersionTextUnderWineIsTheWineTextAlone) {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     using build_id_fn = const char*(CDECL*)();
     using host_version_fn = void(CDECL*)(const char**, const char**);
-    auto build_id =
-        reinterpret_cast<build_id_fn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_build_id")));
+    auto build_id = reinterpret_cast<build_id_fn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_build_id")));
     auto host_version =
         reinterpret_cast<host_version_fn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_host_version")));
     ASSERT_TRUE(build_id && host_version);
@@ -337,6 +344,244 @@ TEST(StatsCollection, ProfileOnAnotherDriveGivesThatDrivesType) {
     EXPECT_TRUE(boolean(vl, "muc"));
     EXPECT_EQ(DRIVE_FIXED, integer(vl, "idt"));
     EXPECT_EQ(DRIVE_REMOVABLE, integer(vl, "cdt"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatsCollection, LibraryAndPlaylistSizes) {
+    struct Case {
+        const char* what;
+        size_t library;
+        std::vector<playlist_file> playlists;
+        int64_t count, smallest, largest, average, locked;
+    } cases[] = {
+        {"no library, no playlists", 0, {}, 0, 0, 0, 0, 0},
+        {"3, 10 and 5 items, two locked", 7, {{"a", 3, true}, {"b", 10, false}, {"c", 5, true}}, 3, 3, 10, 6, 2},
+        {"empty playlists", 1, {{"empty", 0, false}, {"locked empty", 0, true}}, 2, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stats_run run;
+        run.library_items = c.library;
+        run.playlists = c.playlists;
+        const stats_result r = collect(run);
+        ASSERT_TRUE(r.stats);
+        const JSONValuePtr vl = r.stats->objectMember("vl");
+        EXPECT_EQ(static_cast<int64_t>(c.library), integer(vl, "mlc"));
+        EXPECT_EQ(c.count, integer(vl, "plc"));
+        EXPECT_EQ(c.smallest, integer(vl, "plmin"));
+        EXPECT_EQ(c.largest, integer(vl, "plmax"));
+        EXPECT_EQ(c.average, integer(vl, "plavg"));
+        EXPECT_EQ(c.locked, integer(vl, "pllck"));
+    }
+}
+
+// The stats probe component's providers (tests/probe/stats_probe.cpp).
+constexpr char kProbeKey[] = "6C6976E1620F4065BDA52887449FF1B9";
+constexpr char kAskedWithoutLines[] = "stats probe: the provider without lines was asked to collect";
+
+// Sets the misbehaving provider's fault for the scope.
+class probe_fault {
+public:
+    explicit probe_fault(const wchar_t* fault) { SetEnvironmentVariableW(L"VL_STATS_PROBE_FAULT", fault); }
+    ~probe_fault() { SetEnvironmentVariableW(L"VL_STATS_PROBE_FAULT", nullptr); }
+    probe_fault(const probe_fault&) = delete;
+    probe_fault& operator=(const probe_fault&) = delete;
+};
+
+void expect_probe_values(const JSONValuePtr& cust) {
+    const JSONValuePtr probe = cust->objectMember(kProbeKey, true);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ((std::set<std::string>{"count", "happy", "name", "twice"}), names_of(probe));
+    EXPECT_TRUE(boolean(probe, "happy"));
+    EXPECT_EQ(42, integer(probe, "count"));
+    EXPECT_EQ("Zo\xC3\xAB", text(probe, "name"));
+    // Written twice: the later value.
+    EXPECT_EQ(2, integer(probe, "twice"));
+}
+
+TEST(StatsCollection, ProvidersWriteUnderTheirKeys) {
+    probe_fault none(nullptr);
+    stats_run run;
+    run.components = {L"vel_stats_probe.dll"};
+    const stats_result r = collect(run);
+    ASSERT_TRUE(r.stats);
+    const JSONValuePtr cust = r.stats->objectMember("cust");
+    // The provider without description lines is never asked; the misbehaving one has
+    // none while no fault is chosen.
+    EXPECT_EQ((std::set<std::string>{kProbeKey}), names_of(cust));
+    expect_probe_values(cust);
+    EXPECT_FALSE(has_line(r.lines, kAskedWithoutLines));
+}
+
+TEST(StatsCollection, ThrowingProviderLosesOnlyItsOwnValues) {
+    probe_fault fault(L"throw");
+    stats_run run;
+    run.components = {L"vel_stats_probe.dll"};
+    const stats_result r = collect(run);
+    // The check still went out, with the other provider's values and nothing of the
+    // failed one, though it wrote a value before it threw.
+    ASSERT_TRUE(r.stats);
+    const JSONValuePtr cust = r.stats->objectMember("cust");
+    EXPECT_EQ((std::set<std::string>{kProbeKey}), names_of(cust));
+    expect_probe_values(cust);
+    EXPECT_TRUE(has_line(r.lines,
+                         "[Autoupdate] Statistics provider {B40E5FFD-AB92-458F-92D1-643B2C3C0A09} failed, its values "
+                         "are left out: stats probe: collect failed on purpose"));
+    EXPECT_TRUE(has_line(r.lines, kCheckLine));
+}
+
+}  // namespace
+
+namespace {
+
+// A run of vlhost.exe as a separate process, under this program as its debugger so
+// that its debug output can be read.
+struct host_process_run {
+    DWORD exit_code = 0;
+    std::vector<std::string> debug_output;
+    std::vector<std::string> console;  // from vlhost.log in the profile
+};
+
+std::string quoted(const std::wstring& text) { return "\"" + wide_to_utf8(text) + "\""; }
+
+std::string debug_string(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info) {
+    const size_t units = info.nDebugStringLength;
+    std::vector<char> bytes(units * (info.fUnicode ? 2 : 1));
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(process, info.lpDebugStringData, bytes.data(), bytes.size(), &read)) return "";
+    std::string text = info.fUnicode ? wide_to_utf8(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), units))
+                                     : std::string(bytes.data(), units);
+    while (!text.empty() && (text.back() == '\0' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+host_process_run run_host_process(const std::wstring& executable, const std::vector<std::string>& args,
+                                  const std::wstring& profile) {
+    std::string command = quoted(executable);
+    for (const std::string& arg : args) command += " " + arg;
+    std::wstring wide = utf8_to_wide(command);
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION process{};
+    host_process_run run;
+    if (!CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &startup,
+                        &process)) {
+        ADD_FAILURE() << "cannot start " << command;
+        return run;
+    }
+    for (bool running = true; running;) {
+        DEBUG_EVENT event{};
+        if (!WaitForDebugEvent(&event, 120000)) {
+            ADD_FAILURE() << "the host did not end: " << command;
+            TerminateProcess(process.hProcess, 1);
+            break;
+        }
+        DWORD status = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+        case OUTPUT_DEBUG_STRING_EVENT:
+            run.debug_output.push_back(debug_string(process.hProcess, event.u.DebugString));
+            break;
+        case EXCEPTION_DEBUG_EVENT:
+            // The process handles its own exceptions; only the loader's breakpoint is ours.
+            if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+                status = DBG_EXCEPTION_NOT_HANDLED;
+            break;
+        case CREATE_PROCESS_DEBUG_EVENT: CloseHandle(event.u.CreateProcessInfo.hFile); break;
+        case LOAD_DLL_DEBUG_EVENT: CloseHandle(event.u.LoadDll.hFile); break;
+        case EXIT_PROCESS_DEBUG_EVENT:
+            run.exit_code = event.u.ExitProcess.dwExitCode;
+            running = false;
+            break;
+        default: break;
+        }
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const std::vector<uint8_t> log = read_file(profile + L"\\vlhost.log");
+    std::string line;
+    for (uint8_t byte : log) {
+        if (byte == '\n') {
+            run.console.push_back(line);
+            line.clear();
+        } else if (byte != '\r') {
+            line += static_cast<char>(byte);
+        }
+    }
+    return run;
+}
+
+// vlhost.exe's arguments for one consenting manual check against the recorder.
+std::vector<std::string> check_arguments(const std::wstring& profile, const request_recorder& recorder) {
+    return {"--profile",      quoted(profile),
+            "--hidden",       "--script-dialogs",
+            "--resolve",      "updates.tendwell.test:80=127.0.0.1:" + std::to_string(recorder.port()),
+            "--menu",         quoted(utf8_to_wide(kCheckMenu)),
+            "--wait-console", quoted(utf8_to_wide(kCheckLine)),
+            "--quit"};
+}
+
+TEST(StatsCollection, ProviderBreakingTheWritersContractTakesTheCrashPath) {
+    struct Case {
+        const wchar_t* fault;
+        const char* debug_output;
+    } cases[] = {
+        {L"empty-name", "bad name length"},
+        {L"long-name", "bad name length"},
+        {L"bad-utf8", "not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wide_to_utf8(c.fault));
+        scratch_folder scratch;
+        stats_run run;
+        run.components = {L"vel_stats_probe.dll"};
+        prepare(run, scratch.sub(L"components"), scratch.sub(L"profile"));
+        request_recorder recorder;
+        probe_fault fault(c.fault);
+        std::vector<std::string> args = check_arguments(scratch.sub(L"profile"), recorder);
+        args.insert(args.begin(), {"--components", quoted(scratch.sub(L"components"))});
+        const host_process_run result =
+            run_host_process(program_folder() + L"\\vlhost.exe", args, scratch.sub(L"profile"));
+
+        EXPECT_EQ(70u, result.exit_code);
+        EXPECT_NE(result.debug_output.end(),
+                  std::find(result.debug_output.begin(), result.debug_output.end(), c.debug_output));
+        // The report names the bug check and where it happened; nothing was sent.
+        WIN32_FIND_DATAW found;
+        find_handle_t reports(FindFirstFileW(scratch.sub(L"profile\\crash reports\\crash-*.txt").c_str(), &found));
+        ASSERT_TRUE(reports);
+        const std::vector<uint8_t> bytes = read_file(scratch.sub(L"profile\\crash reports\\") + found.cFileName);
+        const std::string report(bytes.begin(), bytes.end());
+        EXPECT_NE(std::string::npos, report.find("Bug check")) << report;
+        EXPECT_NE(std::string::npos, report.find("AUGULT::prepare / AUStats / cust")) << report;
+        EXPECT_TRUE(recorder.requests().empty());
+    }
+}
+
+TEST(StatsCollection, PortableProfileInTheInstallationFolder) {
+    // vlhost.exe in a folder of its own, its profile that same folder named in
+    // another letter case.
+    scratch_folder scratch;
+    const std::wstring installation = scratch.sub(L"Install");
+    CreateDirectoryW(installation.c_str(), nullptr);
+    for (const wchar_t* file : {L"vlhost.exe", L"shared.dll"})
+        ASSERT_TRUE(CopyFileW((program_folder() + L"\\" + file).c_str(), (installation + L"\\" + file).c_str(), FALSE));
+    const std::wstring profile = scratch.sub(L"INSTALL");
+    prepare({}, installation + L"\\components", profile);
+    request_recorder recorder;
+    std::vector<std::string> args = check_arguments(profile, recorder);
+    args.insert(args.begin(), "--portable");
+    const host_process_run result = run_host_process(installation + L"\\vlhost.exe", args, profile);
+    EXPECT_EQ(0u, result.exit_code);
+    const JSONValuePtr stats = statistics_sent(recorder, result.console);
+    ASSERT_TRUE(stats);
+    const JSONValuePtr vl = stats->objectMember("vl");
+    EXPECT_TRUE(boolean(vl, "pme"));
+    EXPECT_FALSE(boolean(vl, "muc"));
+    EXPECT_EQ(DRIVE_FIXED, integer(vl, "idt"));
+    EXPECT_EQ(DRIVE_FIXED, integer(vl, "cdt"));
 }
 
 }  // namespace
