@@ -11,6 +11,15 @@ import json
 import sys
 
 
+def available_mib():
+    """The memory this machine has available, in MiB, as Linux reports it."""
+    with open("/proc/meminfo", encoding="ascii") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) // 1024
+    return 0
+
+
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         documents = [json.loads(line) for line in f if line.strip()]
@@ -54,8 +63,14 @@ def main():
                 "udl", "uduil")
     if integer(os_, "ppc") is not None and integer(os_, "ptc") is not None:
         check(1 <= integer(os_, "ppc") <= integer(os_, "ptc"), "os.ppc/ptc out of range")
-    if integer(os_, "ppt") is not None and integer(os_, "ppa") is not None:
-        check(0 < integer(os_, "ppa") <= integer(os_, "ppt"), "os.ppa/ppt out of range")
+    # 32-bit Wine reports the total wrapped at 4 GiB (and may then report more available
+    # than total), so the two are checked apart: both positive, and with more than 4 GiB
+    # available on this machine the available figure must exceed 4096 MiB, which a
+    # product of pages and page size taken in 32 bits cannot.
+    check((integer(os_, "ppt") or 0) > 0, f"os.ppt {os_.get('ppt')!r}")
+    check((integer(os_, "ppa") or 0) > 0, f"os.ppa {os_.get('ppa')!r}")
+    if available_mib() > 4608:
+        check((integer(os_, "ppa") or 0) > 4096, f"os.ppa {os_.get('ppa')!r} with {available_mib()} MiB available")
 
     has_integer(vl, "vl", "wsc", "wsp", "pfc", "pfp", "upt", "mws", "mwv", "mlc", "plc", "plmin", "plmax", "plavg",
                 "pllck", "aui", "idt", "cdt")
