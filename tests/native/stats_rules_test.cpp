@@ -31,8 +31,9 @@ cpuid_readings processor(const char* vendor, uint32_t highest_basic, uint32_t si
     if (highest_basic >= 1) cpu.leaf1.eax = signature;
     cpu.highest_extended = brand ? 0x80000008 : 0x80000001;
     if (brand) {
+        // 48 bytes, without a terminator when the brand fills them all.
         char bytes[48] = {};
-        std::memcpy(bytes, brand, std::min<size_t>(std::strlen(brand), 48));
+        for (size_t i = 0; i < sizeof bytes && brand[i]; ++i) bytes[i] = brand[i];
         for (int leaf = 0; leaf < 3; ++leaf)
             cpu.brand[leaf] = {le32(bytes + 16 * leaf), le32(bytes + 16 * leaf + 4), le32(bytes + 16 * leaf + 8),
                                le32(bytes + 16 * leaf + 12)};

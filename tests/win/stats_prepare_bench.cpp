@@ -5,8 +5,8 @@
 //
 // Usage: stats_prepare_bench [LIBRARY_ITEMS [PLAYLISTS [ITEMS_PER_PLAYLIST [RUNS]]]]
 // (defaults 100000, 1000, 100, 7)
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 #include <cpuid.h>
 #include <powrprof.h>
 #include <psapi.h>
@@ -100,11 +100,27 @@ double timed(int runs, const std::function<void()>& work) {
     return median(times);
 }
 
+// A list that only counts what is appended and keeps no reference: what the library
+// costs without counting references on every item.
+class counting_list final : public metadb_handle_list {
+public:
+    void add_item(metadb_handle*) override { ++m_count; }
+    size_t get_count() const override { return m_count; }
+    metadb_handle* get_item(size_t) const override { return nullptr; }
+
+private:
+    size_t m_count = 0;
+};
+
 // The statistics' sources one by one, in this process and in the host of `h`.
 void print_sources(host& h, int runs) {
     auto line = [](const char* what, double ms) { std::printf("  %-52s %9.3f ms\n", what, ms); };
     line("library: every item into a list (mlc)", timed(runs, [&] {
              metadb_handle_list_impl items;
+             h.registry().all_of<library_manager>()[0]->get_all_items(items);
+         }));
+    line("  the same into a list that only counts (no references)", timed(runs, [&] {
+             counting_list items;
              h.registry().all_of<library_manager>()[0]->get_all_items(items);
          }));
     line("playlists: count, item count and lock of each", timed(runs, [&] {
@@ -188,12 +204,14 @@ int main(int argc, char** argv) {
     scratch_folder scratch;
     copy_components(scratch.sub(L"components"), {L"vel_upkeep.dll"});
     write_media(scratch.sub(L"profile"), setup);
-    std::printf("library %zu items, %zu playlists of %zu items, %d runs each\n", setup.library_items,
-                setup.playlists, setup.items_per_playlist, runs);
+    std::printf("library %zu items, %zu playlists of %zu items, %d runs each\n", setup.library_items, setup.playlists,
+                setup.items_per_playlist, runs);
 
     std::vector<double> without, with;
-    for (int i = 0; i < runs; ++i) without.push_back(time_check_start(scratch.sub(L"components"), scratch.sub(L"profile"), 0));
-    for (int i = 0; i < runs; ++i) with.push_back(time_check_start(scratch.sub(L"components"), scratch.sub(L"profile"), 1));
+    for (int i = 0; i < runs; ++i)
+        without.push_back(time_check_start(scratch.sub(L"components"), scratch.sub(L"profile"), 0));
+    for (int i = 0; i < runs; ++i)
+        with.push_back(time_check_start(scratch.sub(L"components"), scratch.sub(L"profile"), 1));
     std::printf("start of a check, main thread (median of %d; min, max):\n", runs);
     std::printf("  without consent (no statistics)  %9.3f ms  (%.3f, %.3f)\n", median(without),
                 *std::min_element(without.begin(), without.end()), *std::max_element(without.begin(), without.end()));
