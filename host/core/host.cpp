@@ -169,6 +169,7 @@ void host::start() {
     main_window::events events;
     events.on_command = [this](UINT id) {
         if (id == main_window::command_exit) quit(0);
+        if (id == main_window::command_preferences) open_preferences("");
         if (id == main_window::command_list_components)
             for (const std::string& line : component_list()) m_console.print(line);
         if (id >= host_menu::first_command_id) m_menu.execute(id);
@@ -297,13 +298,39 @@ void host::run_next_action() {
             return;
         case host_action::wait_ms: SetTimer(m_window->handle(), kWaitTimer, action.milliseconds, nullptr); return;
         case host_action::press_button:
-            if (press_window_button(utf8_to_wide(action.text), utf8_to_wide(action.button)))
+            if (press_window_control(utf8_to_wide(action.text), utf8_to_wide(action.button)))
                 m_console.print("Pressed: " + action.text + " | " + action.button);
             else
                 m_console.print("No enabled button " + action.button + " in a window " + action.text);
             break;
+        case host_action::open_preferences: open_preferences(action.text); break;
         case host_action::quit: quit(m_exit_code); return;
         }
+    }
+}
+
+void host::open_preferences(const std::string& page_name) {
+    if (m_preferences) {
+        ShowWindow(m_preferences->handle(), SW_SHOW);
+        SetForegroundWindow(m_preferences->handle());
+        if (!page_name.empty()) m_preferences->select_page(page_name);
+        return;
+    }
+    preferences_window::context context;
+    context.pages = m_registry.all_of<preferences_page>();
+    context.page_name = page_name;
+    context.fallback_node = m_last_preferences_node;
+    context.report = [this](const std::string& line) { m_console.print(line); };
+    context.on_created = [this](HWND window) { m_dialogs.add(window); };
+    context.on_destroyed = [this](HWND window, const guid& selected) {
+        m_dialogs.remove(window);
+        m_last_preferences_node = selected;
+        m_preferences = nullptr;
+    };
+    try {
+        m_preferences = preferences_window::open(std::move(context), main_window_handle());
+    } catch (const std::exception& e) {
+        m_console.print(std::string("Could not open the preferences window: ") + e.what());
     }
 }
 
@@ -316,6 +343,8 @@ void host::quit(int exit_code) {
 void host::shutdown() {
     if (!m_started || m_shut_down) return;
     m_shut_down = true;
+    // Closed as the user would, without applying, while its pages' components run.
+    if (m_preferences) m_preferences->close();
     call_hooks(false);
     // Stopped components abort their transfers; let them end while the components can
     // still report it.

@@ -23,6 +23,7 @@
 #include "main_window.h"
 #include "media_collection.h"
 #include "media_services.h"
+#include "preferences_window.h"
 #include "service_registry.h"
 #include "track_database.h"
 
@@ -47,6 +48,12 @@ public:
     void shutdown();
     // Runs the main-thread callbacks queued so far (the message loop does this too).
     size_t run_main_thread_callbacks();
+    // Opens the preferences window, or brings the open one forward, on the page named
+    // `page_name`. A name that no page has is a console line; a window opened without
+    // a name (or with one no page has) shows the node chosen last, else the first.
+    void open_preferences(const std::string& page_name);
+    // The open preferences window, or nullptr.
+    HWND preferences_window_handle() const { return m_preferences ? m_preferences->handle() : nullptr; }
 
     // The console lines of the component list: one per version record.
     std::vector<std::string> component_list();
@@ -94,6 +101,8 @@ private:
     std::unique_ptr<component_loader> m_loader;
     std::unique_ptr<main_window> m_window;
     host_menu m_menu;
+    preferences_window* m_preferences = nullptr;  // deletes itself with its window
+    guid m_last_preferences_node;
 
     std::deque<host_action> m_pending_actions;
     // While a wait_console action runs: its text; the console line index it searches from.

@@ -28,7 +28,9 @@ const char* host_usage_text() {
            "  --wait-console TEXT  wait (up to 60 s) for a console line containing TEXT, after the\n"
            "                       line the previous wait found; a timeout ends the host with exit code 3\n"
            "  --wait MS            keep running for MS milliseconds\n"
-           "  --press TITLE|BUTTON click the enabled button BUTTON of the open window TITLE\n"
+           "  --prefs NAME         open the preferences window on the page NAME\n"
+           "  --press TITLE|TEXT   click the enabled control TEXT of the open window TITLE: a button by\n"
+           "                       its text, another control by its text or the text of its <A> link\n"
            "  --quit               shut down (saving configuration) and exit\n";
 }
 
@@ -104,11 +106,18 @@ bool parse_host_options(const std::vector<std::wstring>& args, host_options& out
                 return false;
             }
             out.actions.push_back({host_action::wait_ms, static_cast<unsigned>(n)});
+        } else if (a == L"--prefs") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--prefs takes the name of a preferences page";
+                return false;
+            }
+            out.actions.push_back({host_action::open_preferences, 0, wide_to_utf8(v)});
         } else if (a == L"--press") {
             if (!value(v)) return false;
             size_t bar = v.find(L'|');
             if (bar == std::wstring::npos || bar == 0 || bar + 1 == v.size()) {
-                error = "--press takes window title|button text";
+                error = "--press takes window title|control text";
                 return false;
             }
             out.actions.push_back(

@@ -6,11 +6,13 @@
 #include <vector>
 
 struct host_action {
-    enum kind_t { list_components, wait_ms, quit, run_menu, show_menu, wait_console, press_button };
+    enum kind_t { list_components, wait_ms, quit, run_menu, show_menu, wait_console, press_button, open_preferences };
     kind_t kind;
     unsigned milliseconds = 0;  // wait_ms; the time limit of wait_console
-    std::string text;           // the command name, the console text waited for, or the window title
-    std::string button;         // press_button: the button's text
+    // The command name, the console text waited for, the window title, or the
+    // preferences page's name.
+    std::string text;
+    std::string button;  // press_button: the control's text
 };
 
 struct host_options {

@@ -33,6 +33,8 @@ void register_class() {
 HMENU build_menu_bar(HMENU& help) {
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, main_window::command_preferences, L"&Preferences...");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(file, MF_STRING, main_window::command_exit, L"E&xit");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
     HMENU view = CreatePopupMenu();

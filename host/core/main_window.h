@@ -23,7 +23,12 @@ public:
     };
 
     // Menu command identifiers of the host's own entries.
-    enum : UINT { command_exit = 100, command_list_components = 101, command_clear_console = 102 };
+    enum : UINT {
+        command_exit = 100,
+        command_list_components = 101,
+        command_clear_console = 102,
+        command_preferences = 103,
+    };
 
     main_window(events handlers, bool show);
     ~main_window();
