@@ -1,0 +1,23 @@
+#include "frame/api/shared_win.h"
+#include "stats_collector.h"
+#include "stats_sections_win.h"
+
+JSONValuePtr AUStats::Collect() {
+    uCallStackTracker marker("AUStats");
+    JSONValuePtr result = JSONValue::newObject();
+    JSONValuePtr hw = JSONValue::newObject(), os = JSONValue::newObject(), vl = JSONValue::newObject(),
+                 cust = JSONValue::newObject();
+    result->objectSet("hw", hw);
+    result->objectSet("os", os);
+    result->objectSet("vl", vl);
+    result->objectSet("cust", cust);
+
+    collect_hardware(*hw);
+    // Loaded for the system's and the host process's counters; optional, like its
+    // members. The host-use section frees it once done with it.
+    module_t psapi(LoadLibraryW(L"psapi.dll"));
+    collect_system(*os, psapi.get());
+    collect_host_use(*vl, psapi);
+    collect_provider_values(*cust);
+    return result;
+}
