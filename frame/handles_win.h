@@ -107,6 +107,11 @@ struct crypt_hash_traits {
     static HCRYPTHASH invalid() { return 0; }
     static void close(HCRYPTHASH h) { CryptDestroyHash(h); }
 };
+// A security identifier from AllocateAndInitializeSid.
+struct sid_traits {
+    static PSID invalid() { return nullptr; }
+    static void close(PSID sid) { FreeSid(sid); }
+};
 
 using kernel_handle_t = win32_handle<HANDLE, kernel_handle_traits>;
 using file_handle_t = win32_handle<HANDLE, file_handle_traits>;
@@ -124,6 +129,7 @@ using local_memory_t = win32_handle<HLOCAL, local_memory_traits>;
 using crypt_provider_t = win32_handle<HCRYPTPROV, crypt_provider_traits>;
 using crypt_key_t = win32_handle<HCRYPTKEY, crypt_key_traits>;
 using crypt_hash_t = win32_handle<HCRYPTHASH, crypt_hash_traits>;
+using sid_t = win32_handle<PSID, sid_traits>;
 
 // The device context of a window's client area, obtained with GetDC, released with
 // ReleaseDC.

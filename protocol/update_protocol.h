@@ -21,6 +21,8 @@ constexpr char kRequestField[] = "d";
 constexpr char kRequestFieldContentType[] = "application/octet-stream";
 // The path on the update server that answers checks.
 constexpr char kCheckPath[] = "/au";
+// The public page of the aggregated statistics, on the same server.
+constexpr char kStatisticsPagePath[] = "/stats";
 
 // Members of the request document.
 namespace request {

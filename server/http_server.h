@@ -63,5 +63,5 @@ private:
 // The path of the update endpoint.
 constexpr const char* update_path = update_protocol::kCheckPath;
 // The public statistics page and its numbers as JSON.
-constexpr const char* statistics_page_path = "/stats";
+constexpr const char* statistics_page_path = update_protocol::kStatisticsPagePath;
 constexpr const char* statistics_json_path = "/stats.json";

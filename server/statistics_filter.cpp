@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "protocol/json_writer.h"
+#include "protocol/utf8_text.h"
 #include "server_limits.h"
 #include "statistics_schema.h"
-#include "utf8_text.h"
 
 namespace schema = statistics_schema;
 

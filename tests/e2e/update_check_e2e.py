@@ -17,6 +17,8 @@ import time
 import unittest
 import uuid
 
+from http_test_support import read_request
+
 WINE_RUN, BIN, SERVER, WORK = sys.argv[1:5]
 HOST_NAME = "updates.tendwell.test"
 PUBLIC_URL = "http://updates.tendwell.test/au"
@@ -190,28 +192,6 @@ class ScriptedServer(LoopbackListener):
             connection.close()
 
 
-def read_request(connection):
-    """Reads one HTTP request with a Content-Length body; answers (head, body)."""
-    data = b""
-    while b"\r\n\r\n" not in data:
-        piece = connection.recv(65536)
-        if not piece:
-            return data, b""
-        data += piece
-    head, body = data.split(b"\r\n\r\n", 1)
-    length = 0
-    for line in head.split(b"\r\n")[1:]:
-        name, _, value = line.partition(b":")
-        if name.strip().lower() == b"content-length":
-            length = int(value)
-    while len(body) < length:
-        piece = connection.recv(65536)
-        if not piece:
-            break
-        body += piece
-    return head, body
-
-
 class ChunkingRelay(LoopbackListener):
     """Passes each request on to the update server and sends its answer back in chunks
     (Transfer-Encoding: chunked) while keeping the server's Content-Length header, which
@@ -270,11 +250,6 @@ def run_host(profile, port, *actions, stream=None, components=None, extra=(), ti
     return result.returncode, lines, after
 
 
-def now_filetime():
-    """The current time as a Windows file time (100 ns units since 1601)."""
-    return int((time.time() + 11644473600) * 10_000_000)
-
-
 class UpdateCheckTests(unittest.TestCase):
     counter = 0
 
@@ -311,7 +286,7 @@ class UpdateCheckTests(unittest.TestCase):
         ]
         for hidden, line, kept in cases:
             with self.subTest(hidden=hidden):
-                started = now_filetime()
+                started = now_file_time()
                 code, lines, after = self.manual_check(server.port, upkeep_stream(hidden=hidden))
                 self.assertEqual(0, code)
                 self.assertEqual([line], self.checks_in(lines))
@@ -320,7 +295,7 @@ class UpdateCheckTests(unittest.TestCase):
                 # check being seen: the time taken when the list opened is recorded.
                 recorded = struct.unpack("<Q", after[LAST_CHECK])[0]
                 self.assertLessEqual(started - 10_000_000, recorded)
-                self.assertLessEqual(recorded, now_filetime() + 10_000_000)
+                self.assertLessEqual(recorded, now_file_time() + 10_000_000)
 
     def test_nothing_to_show_asks_and_records_the_check(self):
         cases = [

@@ -251,7 +251,7 @@ TEST(StatsRules, WellFormedUtf8) {
         {"\xC3\xA9\xC3", false},  //
         {nullptr, false},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].valid, is_well_formed_utf8(cases[i].text)) << i;
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].valid, is_valid_stat_text(cases[i].text)) << i;
 }
 
 std::vector<std::string> g_violations;

@@ -11,6 +11,7 @@
 #include "frame/api/ui_services_win.h"
 #include "frame/component_win.h"
 #include "frame/console.h"
+#include "frame/modeless_dialog_win.h"
 #include "frame/service_lookup.h"
 #include "frame/utf16_win.h"
 #include "update_list_dialog_ids.h"
@@ -120,18 +121,6 @@ void set_item_text(HWND dialog, int id, const std::string& text) {
     uSetDlgItemText(dialog, static_cast<UINT>(id), text.c_str());
 }
 
-void register_with_host(HWND window, bool add) {
-    try {
-        auto registry = lookup_exactly_one<modeless_dialog_manager>();
-        if (add)
-            registry->add(window);
-        else
-            registry->remove(window);
-    } catch (const std::exception&) {
-        // Without the registry the dialog only lacks keyboard navigation.
-    }
-}
-
 }  // namespace
 
 // ---- opening ----
@@ -172,7 +161,7 @@ AUULD::AUULD(const JSONValuePtr& updates, bool show_all, bool manual, bool recor
       m_rich_edit_library(LoadLibraryW(L"RICHED20.DLL")) {}
 
 AUULD::~AUULD() {
-    if (m_registered && handle()) register_with_host(handle(), false);
+    if (m_registered && handle()) unregister_modeless_dialog(handle());
 }
 
 void AUULD::on_window_gone() { delete this; }
@@ -512,7 +501,7 @@ INT_PTR AUULD::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
 INT_PTR AUULD::on_init_dialog() {
     // Registered first, so that the host's message loop gives the dialog its keyboard
     // handling from the start.
-    register_with_host(handle(), true);
+    register_modeless_dialog(handle());
     m_registered = true;
     Init();
     // Only a dialog the user asked for lets the dialog manager set the focus.
@@ -570,6 +559,6 @@ void AUULD::on_destroy() {
     HWND dialog = handle();
     if (g_open_dialog == dialog) g_open_dialog = nullptr;
     KillTimer(dialog, kClickGuardTimer);
-    register_with_host(dialog, false);
+    unregister_modeless_dialog(dialog);
     m_registered = false;
 }

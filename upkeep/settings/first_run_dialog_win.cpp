@@ -9,6 +9,7 @@
 #include "frame/api/ui_services_win.h"
 #include "frame/component_win.h"
 #include "frame/console.h"
+#include "frame/modeless_dialog_win.h"
 #include "frame/service_lookup.h"
 #include "statistics_page_win.h"
 #include "upkeep/checking/update_manager_win.h"
@@ -25,18 +26,6 @@ constexpr unsigned kLinkOptions = LL_NOTOOLTIP | LL_USETAGS | LL_NOTIFYPARENT;
 constexpr UINT kLinkActivated = 0;
 constexpr int kBigIconSize = 32;
 constexpr int kSmallIconSize = 16;
-
-void register_with_host(HWND window, bool add) {
-    try {
-        auto registry = lookup_exactly_one<modeless_dialog_manager>();
-        if (add)
-            registry->add(window);
-        else
-            registry->remove(window);
-    } catch (const std::exception&) {
-        // Without the registry the dialog only lacks keyboard navigation.
-    }
-}
 
 HICON load_shared_icon(int size) {
     return static_cast<HICON>(
@@ -95,7 +84,7 @@ INT_PTR AUFirstRun::on_init_dialog() {
     HWND dialog = handle();
     // Registered first, so that the host's message loop gives the dialog its keyboard
     // handling from the start.
-    register_with_host(dialog, true);
+    register_modeless_dialog(dialog);
     m_registered = dialog;
     g_open_dialog = dialog;
 
@@ -142,7 +131,7 @@ INT_PTR AUFirstRun::on_command(UINT id, UINT code) {
 }
 
 void AUFirstRun::on_destroy() {
-    if (m_registered) register_with_host(m_registered, false);
+    if (m_registered) unregister_modeless_dialog(m_registered);
     m_registered = nullptr;
     if (g_open_dialog == handle()) g_open_dialog = nullptr;
 }

@@ -1,5 +1,7 @@
 #include "web_addresses.h"
 
+#include "protocol/update_protocol.h"
+
 std::string statistics_page_url(std::string_view endpoint_url) {
     std::string_view rest = endpoint_url;
     const size_t scheme_end = rest.find("://");
@@ -8,7 +10,7 @@ std::string statistics_page_url(std::string_view endpoint_url) {
     // "user@host": only the host and port name the server.
     const size_t at = authority.rfind('@');
     if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-    return "http://" + std::string(authority) + "/stats";
+    return "http://" + std::string(authority) + update_protocol::kStatisticsPagePath;
 }
 
 std::string preferences_help_url(std::string_view help_site, std::string_view version_text, const guid& page,

@@ -7,6 +7,7 @@
 #include "frame/api/library.h"
 #include "frame/api/shared_win.h"
 #include "frame/component_win.h"
+#include "frame/handles_win.h"
 #include "frame/service_lookup.h"
 #include "frame/utf16_win.h"
 #include "playlist_summary.h"
@@ -25,13 +26,6 @@ constexpr DWORD kTokenQuery = 8;
 constexpr DWORD kElevationTypeFull = 2;
 constexpr DWORD kElevationTypeLimited = 3;
 constexpr int64_t kAdministrator = 3, kCanElevate = 2, kStandardUser = 1;
-
-// A SID from AllocateAndInitializeSid.
-struct sid_traits {
-    static PSID invalid() { return nullptr; }
-    static void close(PSID sid) { FreeSid(sid); }
-};
-using sid_t = win32_handle<PSID, sid_traits>;
 
 UINT drive_type(const std::string& folder) { return GetDriveTypeW(utf8_to_wide(drive_root(folder)).c_str()); }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/utf8_text.h"
+
 namespace {
 constexpr size_t kMaxNameLength = 8;
 }
@@ -21,34 +23,7 @@ bool is_valid_stat_name(const char* name) {
     return length >= 1 && length <= kMaxNameLength;
 }
 
-bool is_well_formed_utf8(const char* text) {
-    if (!text) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        const unsigned char lead = *p++;
-        if (lead < 0x80) continue;
-        int continuation;
-        unsigned char low = 0x80, high = 0xBF;  // the range of the first continuation byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            continuation = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            continuation = 2;
-            if (lead == 0xE0) low = 0xA0;   // overlong
-            if (lead == 0xED) high = 0x9F;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            continuation = 3;
-            if (lead == 0xF0) low = 0x90;   // overlong
-            if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        for (int i = 0; i < continuation; ++i, ++p) {
-            const unsigned char low_i = i == 0 ? low : 0x80, high_i = i == 0 ? high : 0xBF;
-            if (*p < low_i || *p > high_i) return false;  // also stops at the terminating zero
-        }
-    }
-    return true;
-}
+bool is_valid_stat_text(const char* text) { return text && is_well_formed_utf8(text); }
 
 void provider_values_writer::set_bool(const char* name, bool value) {
     if (accepts_name(name)) put(name, JSONValue::newBoolean(value));
@@ -60,7 +35,7 @@ void provider_values_writer::set_int(const char* name, int64_t value) {
 
 void provider_values_writer::set_string(const char* name, const char* utf8) {
     if (!accepts_name(name)) return;
-    if (!is_well_formed_utf8(utf8)) {
+    if (!is_valid_stat_text(utf8)) {
         m_on_violation("not valid UTF-8");
         return;
     }

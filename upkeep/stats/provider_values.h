@@ -15,9 +15,8 @@ std::string provider_key(const guid& id);
 // A value's name: 1 to 8 bytes before its terminating zero.
 bool is_valid_stat_name(const char* name);
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates,
-// nothing above U+10FFFF. A null pointer is not a text.
-bool is_well_formed_utf8(const char* text);
+// A value's text: well-formed UTF-8 (protocol/utf8_text.h); a null pointer is not a text.
+bool is_valid_stat_text(const char* text);
 
 // The stats_writer handed to one provider's collect. Its values go into an object of
 // their own, made on the first write; the collector files that object under the

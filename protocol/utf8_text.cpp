@@ -1,14 +1,16 @@
-#include "utf8_text.h"
+#include "protocol/utf8_text.h"
 
 #include <cstdint>
 
-bool is_clean_utf8(std::string_view text) {
+namespace {
+
+bool check_utf8(std::string_view text, bool allow_controls) {
     size_t i = 0;
     while (i < text.size()) {
         auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
         uint8_t lead = byte(i);
         if (lead < 0x80) {
-            if (lead < 0x20 || lead == 0x7F) return false;
+            if (!allow_controls && (lead < 0x20 || lead == 0x7F)) return false;
             ++i;
             continue;
         }
@@ -34,3 +36,9 @@ bool is_clean_utf8(std::string_view text) {
     }
     return true;
 }
+
+}  // namespace
+
+bool is_well_formed_utf8(std::string_view text) { return check_utf8(text, true); }
+
+bool is_clean_utf8(std::string_view text) { return check_utf8(text, false); }
