@@ -5,8 +5,8 @@
 //
 // Usage: stats_prepare_bench [LIBRARY_ITEMS [PLAYLISTS [ITEMS_PER_PLAYLIST [RUNS]]]]
 // (defaults 100000, 1000, 100, 7)
-#include <windows.h>
 #include <winsock2.h>
+#include <windows.h>
 #include <cpuid.h>
 #include <powrprof.h>
 #include <psapi.h>
