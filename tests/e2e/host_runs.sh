@@ -91,5 +91,10 @@ fi
 grep -qF "Components loaded: 2" "$work/profile/vlhost.log" || { echo "FAIL: log file lacks the console lines"; failures=1; }
 if [ "$mode" = stats-check ]; then
   python3 "$(dirname "$0")/plausible_statistics.py" "$work/requests.jsonl" || failures=1
+  # The server writes what it queued when it stops; then its export shows what it kept.
+  kill -TERM "$server_pid"; wait "$server_pid" 2>/dev/null
+  "$server" statistics export --db "$work/statistics.db" >"$work/stored.jsonl" ||
+    { echo "FAIL: the statistics could not be exported"; failures=1; }
+  python3 "$(dirname "$0")/stored_statistics.py" "$work/requests.jsonl" "$work/stored.jsonl" || failures=1
 fi
 exit $failures
