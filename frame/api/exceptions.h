@@ -91,6 +91,13 @@ public:
     exception_io_data_truncation() : exception_io_data("Unsupported format or corrupted file") {}
 };
 
+// No decoder reads the file, or it reads it but not this variant of the format.
+class exception_io_unsupported_format : public exception_io_data {
+public:
+    exception_io_unsupported_format() : exception_io_data("Unsupported file format") {}
+    explicit exception_io_unsupported_format(std::string message) : exception_io_data(std::move(message)) {}
+};
+
 class exception_io_no_handler_for_path : public exception_io {
 public:
     exception_io_no_handler_for_path() : exception_io("Invalid path") {}

@@ -1,4 +1,4 @@
-// The host's media library and playlists, as components see them. Main thread.
+// The host's media library, playlists and current track, as components see them. Main thread.
 // Portable: no Windows header.
 #pragma once
 
@@ -25,4 +25,22 @@ public:
     // Whether the playlist carries a lock (an autoplaylist and the like): its content
     // is managed by something other than the user.
     virtual bool playlist_lock_is_present(size_t playlist) = 0;
+
+    // The playlist the user works in, or no_index when there is none.
+    virtual size_t get_active_playlist() = 0;
+    // The item with the keyboard focus in the playlist, or no_index.
+    virtual size_t playlist_get_focus_item(size_t playlist) = 0;
+    // Sets `out` to the track at `item`; false (and `out` left) when there is none.
+    virtual bool playlist_get_item_handle(service_ptr_t<metadb_handle>& out, size_t playlist, size_t item) = 0;
+
+    static constexpr size_t no_index = ~static_cast<size_t>(0);
+};
+
+// The track the player plays or last played.
+class playback_control : public service_base {
+public:
+    static constexpr guid class_guid = guid::parse("{BF803668-2977-4C71-B9AB-5C77C338C970}");
+
+    // Sets `out` to the current track; false when there is none.
+    virtual bool get_now_playing(service_ptr_t<metadb_handle>& out) = 0;
 };

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "file_info.h"
 #include "service.h"
+#include "string_sink.h"
+#include "titleformat.h"
 
 class metadb_handle : public service_base {
 public:
@@ -17,6 +20,16 @@ public:
     // The location's path (UTF-8, as the host's file systems name it) and subsong.
     virtual const char* get_path() = 0;
     virtual uint32_t get_subsong_index() = 0;
+
+    // Reads what the host knows of the track (its tags and technical information,
+    // from the file when needed) into `out`; answers false, leaving `out` empty, when
+    // nothing is available (a missing or unreadable file). Main thread.
+    virtual bool get_info(file_info& out) = 0;
+    // Formats the track with a compiled script into `out` (replacing its text).
+    // `hook` (may be null) is asked first for every field and function; `filter`
+    // (may be null) changes each piece of text written. Main thread.
+    virtual void format_title(titleformat_hook* hook, string_sink& out, const service_ptr_t<titleformat_object>& script,
+                              titleformat_text_filter* filter) = 0;
 };
 
 // An ordered list of track handles that the caller owns; callees append to it.

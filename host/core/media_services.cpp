@@ -15,3 +15,15 @@ bool playlist_manager_impl::playlist_lock_is_present(size_t playlist) {
     const auto& lists = m_media.playlists();
     return playlist < lists.size() && lists[playlist].locked;
 }
+
+// The first playlist is the active one until the host has a playlist view.
+size_t playlist_manager_impl::get_active_playlist() { return m_media.playlists().empty() ? no_index : 0; }
+
+size_t playlist_manager_impl::playlist_get_focus_item(size_t) { return no_index; }
+
+bool playlist_manager_impl::playlist_get_item_handle(service_ptr_t<metadb_handle>& out, size_t playlist, size_t item) {
+    const auto& lists = m_media.playlists();
+    if (playlist >= lists.size() || item >= lists[playlist].items.size()) return false;
+    out = lists[playlist].items[item];
+    return true;
+}

@@ -22,6 +22,9 @@ public:
     size_t get_playlist_count() override;
     size_t playlist_get_item_count(size_t playlist) override;
     bool playlist_lock_is_present(size_t playlist) override;
+    size_t get_active_playlist() override;
+    size_t playlist_get_focus_item(size_t playlist) override;
+    bool playlist_get_item_handle(service_ptr_t<metadb_handle>& out, size_t playlist, size_t item) override;
 
 private:
     const media_collection& m_media;

@@ -1,5 +1,7 @@
 #include "track_database.h"
 
+#include "frame/api/exceptions.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -46,6 +48,16 @@ public:
 
     const char* get_path() override { return m_location.first.c_str(); }
     uint32_t get_subsong_index() override { return m_location.second; }
+    // Reading files and formatting come with the host's track information.
+    bool get_info(file_info& out) override {
+        out.meta_remove_all();
+        out.info_remove_all();
+        return false;
+    }
+    void format_title(titleformat_hook*, string_sink&, const service_ptr_t<titleformat_object>&,
+                      titleformat_text_filter*) override {
+        throw exception_not_implemented();
+    }
 
     // Adds a reference unless the count already reached 0 (the handle is on its way
     // out). Called under the index's lock.
