@@ -243,7 +243,12 @@ def run_host(profile, port, *actions, stream=None, components=None, extra=(), ti
             "--resolve", f"{HOST_NAME}:80={address}:{port}", *extra]
     if components:
         args += ["--components", windows_path(components)]
-    result = subprocess.run(args + list(actions) + ["--quit"], capture_output=True, text=True, timeout=timeout)
+    try:
+        result = subprocess.run(args + list(actions) + ["--quit"], capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired as expired:
+        # Say where the host stood when it stopped answering.
+        partial = expired.stdout.decode(errors="replace") if isinstance(expired.stdout, bytes) else expired.stdout
+        raise AssertionError(f"vlhost did not finish within {timeout} s; its console so far:\n{partial}") from None
     lines = [line.rstrip("\r") for line in result.stdout.splitlines()]
     with open(stored, "rb") as f:
         after = read_upkeep_stream(f.read())
