@@ -1,0 +1,194 @@
+#!/usr/bin/python3
+"""Send to Device as a user meets it: vlhost.exe with vel_porter, tracks added to a
+playlist, selected, and sent through the real context menu; MP3 conversion by the real
+lame (started in the Wine prefix through the project's launcher); the copies, their
+audio and their tags read back on the Linux side by lame and mutagen.
+
+Usage: send_to_device_e2e.py WINE_RUN BIN_DIR WORK_DIR [unittest args]
+Runs with Debian's /usr/bin/python3, which has python3-mutagen."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from audio_fixtures import (channel_samples, decode_mp3, encode_mp3, read_tags, tag_file, tone_share,  # noqa: E402
+                            TONES, wav_info, windows_path, write_flac_header_only, write_tone_wav)
+
+WINE_RUN, BIN, WORK = sys.argv[1:4]
+del sys.argv[1:4]
+
+
+def wine_prefix_of(wine_run):
+    """The Wine prefix that the build's wine-run script uses."""
+    with open(wine_run) as f:
+        for line in f:
+            if line.startswith("export WINEPREFIX="):
+                return line.split("=", 1)[1].strip().strip('"')
+    raise RuntimeError(f"{wine_run} names no Wine prefix")
+
+
+PREFIX = wine_prefix_of(WINE_RUN)
+# Where the default encoder setting looks for lame.exe; the launcher goes there.
+ENCODER_IN_PREFIX = os.path.join(PREFIX, "drive_c", "program files", "Vellora", "lame.exe")
+LAUNCHER = os.path.join(BIN, "lame_launcher.exe")
+MP3_FRAME = 1152
+
+# vel_porter's variables (GUID, kind).
+VARIABLES = {
+    "device_paths": ("{FC6ED904-B302-497D-92AF-30589284C8AA}", "string"),
+    "tag_sources": ("{F9B375D2-8215-4375-B2FF-B5D430C18325}", "int"),
+    "last_destination": ("{2852E9AF-6CE6-4D3A-BF13-CF43BECBE42B}", "string"),
+    "process_destinations": ("{CF808743-F946-4CA1-A21C-905932051F6E}", "int"),
+    "prompt_conversion": ("{CE853B12-8F4B-44E0-A694-35785ABF7600}", "int"),
+    "copy_cover_art": ("{4F30D1CF-153B-41ED-98B8-87A50B2B3E27}", "int"),
+    "cover_filename": ("{FFA2A41F-62E7-4329-A3AC-37797F995890}", "string"),
+    "encoder_command_line": ("{C11B3918-9DF9-46C8-805B-6D565BA6A90E}", "string"),
+}
+
+
+def porter_stream(**values):
+    """A stored configuration of vel_porter with the given variables set."""
+    out = b""
+    for name, value in values.items():
+        guid_text, kind = VARIABLES[name]
+        payload = value.encode("utf-8") if kind == "string" else struct.pack("<i", value)
+        out += uuid.UUID(guid_text).bytes_le + struct.pack("<I", len(payload)) + payload
+    return out
+
+
+def prefix_path(windows):
+    """The Linux path of a C: path inside the Wine prefix."""
+    assert windows[:3].upper() == "C:\\", windows
+    return os.path.join(PREFIX, "drive_c", *windows[3:].split("\\"))
+
+
+class SendToDeviceTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(os.path.dirname(ENCODER_IN_PREFIX), exist_ok=True)
+        shutil.copyfile(LAUNCHER, ENCODER_IN_PREFIX)
+
+    def setUp(self):
+        self.work = os.path.join(WORK, self.id().split(".")[-1])
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.profile = os.path.join(self.work, "profile")
+        self.music = os.path.join(self.work, "music")
+        self.device = os.path.join(self.work, "device")
+        os.makedirs(os.path.join(self.profile, "configuration"))
+        os.makedirs(self.music)
+
+    def device_pattern(self, tail="%artist%\\%album%\\%title%"):
+        return windows_path(self.device) + "\\" + tail
+
+    def run_host(self, stream, *actions, timeout=300):
+        with open(os.path.join(self.profile, "configuration", "vel_porter.dll.cfg"), "wb") as f:
+            f.write(stream)
+        args = [WINE_RUN, os.path.join(BIN, "vlhost.exe"), "--profile", windows_path(self.profile), "--hidden",
+                "--stdout", "--skip-startup", *actions, "--quit"]
+        result = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+        return result.returncode, [line.rstrip("\r") for line in result.stdout.splitlines()]
+
+    def send(self, stream, *, answer=None, command="Send to Device/Default", select="all", extra=()):
+        actions = ["--playlist-add", windows_path(self.music), "--select", select]
+        if answer:
+            actions += ["--answer", answer]
+        actions += [*extra, "--context", command]
+        return self.run_host(stream, *actions)
+
+    def device_files(self):
+        found = []
+        for folder, _, files in os.walk(self.device):
+            found += [os.path.relpath(os.path.join(folder, name), self.device) for name in files]
+        return sorted(found)
+
+    def test_default_run_converts_wavs_to_mp3s_named_from_their_tags(self):
+        sources = [  # file, seconds, rate, channels, bits, title
+            ("a.wav", 2.0, 44100, 1, 16, "Mono Sixteen"),
+            ("b.wav", 1.5, 48000, 2, 24, "Stereo TwentyFour"),
+            ("c.wav", 1.0, 44100, 2, 16, "Stereo Sixteen"),
+            ("d.wav", 2.0, 48000, 1, 24, "Mono TwentyFour"),
+        ]
+        for name, seconds, rate, channels, bits, title in sources:
+            path = os.path.join(self.music, name)
+            write_tone_wav(path, seconds, rate=rate, channels=channels, bits=bits)
+            tag_file(path, "Artist", "Album", title)
+        code, lines = self.send(porter_stream(device_paths=self.device_pattern()), answer="yes")
+        self.assertEqual(0, code, "\n".join(lines))
+        self.assertIn("Send to Device: " + self.device_pattern(), lines)
+        self.assertIn("Conversion Complete", lines)
+        self.assertEqual([os.path.join("Artist", "Album", title + ".mp3") for *_, title in sorted(sources, key=lambda s: s[5])],
+                         self.device_files())
+        for name, seconds, rate, channels, bits, title in sources:
+            copy = os.path.join(self.device, "Artist", "Album", title + ".mp3")
+            with self.subTest(source=name):
+                decoded_channels, decoded_rate, frames, width, data = decode_mp3(copy, os.path.join(self.work, name + ".decoded.wav"))
+                self.assertEqual((channels, rate), (decoded_channels, decoded_rate))
+                self.assertLessEqual(abs(frames - int(seconds * rate)), MP3_FRAME)
+                for c in range(channels):
+                    self.assertGreater(tone_share(channel_samples(data, channels, width, c), rate, TONES[c]), 0.9)
+                tags = read_tags(copy)
+                self.assertEqual((["Artist"], ["Album"], [title]), (tags.get("TPE1"), tags.get("TALB"), tags.get("TIT2")))
+        # The temporary files are listed and gone: two per converted track.
+        start = lines.index("Deleting temporary files: ")
+        temporary = [line[3:] for line in lines[start + 1:start + 1 + 2 * len(sources)]]
+        self.assertTrue(all(line.startswith("   ") for line in lines[start + 1:start + 1 + 2 * len(sources)]))
+        self.assertEqual(2 * len(sources), len(set(temporary)))
+        for path in temporary:
+            self.assertTrue(os.path.isdir(os.path.dirname(prefix_path(path))), path)
+            self.assertFalse(os.path.exists(prefix_path(path)), path)
+
+    def test_mp3_sources_are_copied_without_a_question(self):
+        wav = os.path.join(self.work, "tone.wav")
+        write_tone_wav(wav, 1.0)
+        for name in ("one.mp3", "TWO.MP3"):
+            encode_mp3(wav, os.path.join(self.music, name))
+            tag_file(os.path.join(self.music, name), "Band", "Record", name.split(".")[0])
+        code, lines = self.send(porter_stream(device_paths=self.device_pattern()))
+        self.assertEqual(0, code, "\n".join(lines))
+        self.assertFalse([line for line in lines if line.startswith("[message box]")], lines)
+        self.assertNotIn("Conversion Complete", lines)
+        self.assertEqual([os.path.join("Band", "Record", "TWO.MP3"), os.path.join("Band", "Record", "one.mp3")],
+                         self.device_files())
+        with open(os.path.join(self.music, "one.mp3"), "rb") as a, \
+                open(os.path.join(self.device, "Band", "Record", "one.mp3"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_declining_copies_the_sources_as_they_are(self):
+        path = os.path.join(self.music, "t.wav")
+        write_tone_wav(path, 0.5)
+        tag_file(path, "A", "B", "T")
+        code, lines = self.send(porter_stream(device_paths=self.device_pattern()), answer="no")
+        self.assertEqual(0, code, "\n".join(lines))
+        self.assertEqual([os.path.join("A", "B", "T.wav")], self.device_files())
+        self.assertNotIn("Deleting temporary files: ", lines)
+
+    def test_flac_source_is_named_from_its_vorbis_comment(self):
+        write_flac_header_only(os.path.join(self.music, "x.flac"), "Flac Artist", "Flac Album", "Flac Title")
+        code, lines = self.send(porter_stream(device_paths=self.device_pattern(), prompt_conversion=0))
+        self.assertEqual(0, code, "\n".join(lines))
+        self.assertEqual([os.path.join("Flac Artist", "Flac Album", "Flac Title.flac")], self.device_files())
+
+    def test_sources_are_tagged_with_one_send_time_after_two_runs(self):
+        path = os.path.join(self.music, "s.mp3")
+        wav = os.path.join(self.work, "tone.wav")
+        write_tone_wav(wav, 0.5)
+        encode_mp3(wav, path)
+        tag_file(path, "A", "B", "S")
+        stream = porter_stream(device_paths=self.device_pattern(), tag_sources=1)
+        for _ in range(2):
+            code, lines = self.send(stream)
+            self.assertEqual(0, code, "\n".join(lines))
+        sent = read_tags(path).get("TXXX:SENT_TO_DEVICE")
+        self.assertIsNotNone(sent, read_tags(path))
+        self.assertEqual(1, len(sent))
+        self.assertRegex(sent[0], r"^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$")
+        self.assertNotIn("TXXX:SENT_TO_DEVICE", read_tags(os.path.join(self.device, "A", "B", "S.mp3")))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
