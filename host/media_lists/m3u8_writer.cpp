@@ -44,7 +44,8 @@ std::string display_text(const m3u8_track& track) {
 
 std::string m3u8_text(std::string_view playlist_path, const std::vector<m3u8_track>& tracks) {
     size_t separator = playlist_path.find_last_of("\\/");
-    std::string_view folder = separator == std::string_view::npos ? std::string_view() : playlist_path.substr(0, separator + 1);
+    std::string_view folder =
+        separator == std::string_view::npos ? std::string_view() : playlist_path.substr(0, separator + 1);
 
     std::string out = "#EXTM3U";
     out += kLineEnd;

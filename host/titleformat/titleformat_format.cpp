@@ -163,8 +163,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void format(const script& compiled, const field_source& track, titleformat_hook* hook,
-            titleformat_text_filter* filter, std::string& out) {
+void format(const script& compiled, const field_source& track, titleformat_hook* hook, titleformat_text_filter* filter,
+            std::string& out) {
     std::string text;
     evaluator(track, hook, filter).run(compiled.parts, true, text);
     out = std::move(text);

@@ -29,8 +29,8 @@ protected:
 // is written to the output, and writes what it makes of it; the pattern's own
 // literal text is written as it is. The hook's and the filter's exceptions go to the
 // caller; the engine itself throws nothing but std::bad_alloc.
-void format(const script& compiled, const field_source& track, titleformat_hook* hook,
-            titleformat_text_filter* filter, std::string& out);
+void format(const script& compiled, const field_source& track, titleformat_hook* hook, titleformat_text_filter* filter,
+            std::string& out);
 
 // The text that $ext gives for `path`: what follows the last '.' of its last
 // component (after the last '\' or '/'); empty when that has no '.'.

@@ -93,10 +93,9 @@ TEST(Titleformat, PatternsGiveTheirTexts) {
 
 TEST(Titleformat, InvalidPatternsDoNotCompile) {
     const char* cases[] = {
-        "%title",    "%%",        "abc%",      "$foo(x)",  "$ext",     "$ext(a",    "$ext(a))", ")",
-        "(",         "a(b)",      "[abc",      "abc]",     "[a)]",     "$if2(a])",  "'abc",     "a'''",
-        "$ext()",    "$ext(a,b)", "$num(1)",   "$if2(a)",  "$",        "$(x)",      "$ e(x)",   "$num(1,2,3)",
-        "$ext(a)b)",
+        "%title",  "%%",      "abc%", "$foo(x)", "$ext",     "$ext(a",      "$ext(a))",  ")",      "(",
+        "a(b)",    "[abc",    "abc]", "[a)]",    "$if2(a])", "'abc",        "a'''",      "$ext()", "$ext(a,b)",
+        "$num(1)", "$if2(a)", "$",    "$(x)",    "$ e(x)",   "$num(1,2,3)", "$ext(a)b)",
     };
     for (const char* pattern : cases) {
         titleformat::compile_result compiled = titleformat::compile(pattern);
@@ -188,8 +187,8 @@ TEST(Titleformat, TheFilterChangesFieldsAndFunctionsNotTheLiteralText) {
     titleformat::file_info_fields fields(track.info, kPath);
     slash_filter filter;
     std::string out;
-    titleformat::format(*titleformat::compile("%artist%/$if2(%x%,a/b)/[%title%/]").compiled, fields, nullptr,
-                        &filter, out);
+    titleformat::format(*titleformat::compile("%artist%/$if2(%x%,a/b)/[%title%/]").compiled, fields, nullptr, &filter,
+                        out);
     EXPECT_EQ(out, "AC_DC/a_b/T/");
     EXPECT_EQ(filter.calls, 3);
 }
