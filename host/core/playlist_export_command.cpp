@@ -97,8 +97,8 @@ void playlist_export_command::item_execute_simple(unsigned index, const guid& su
     run(data);
 }
 
-bool playlist_export_command::item_get_display_data(unsigned index, const metadb_handle_list& data,
-                                                    string_sink& out, unsigned& display_flags, const guid&) {
+bool playlist_export_command::item_get_display_data(unsigned index, const metadb_handle_list& data, string_sink& out,
+                                                    unsigned& display_flags, const guid&) {
     if (index != 0 || data.get_count() == 0) return false;
     out.set_string(kName);
     display_flags = 0;
@@ -109,8 +109,8 @@ void playlist_export_command::context_command(unsigned index, const metadb_handl
     if (index == 0) run(data);
 }
 
-bool playlist_export_command::context_get_display(unsigned index, const metadb_handle_list& data,
-                                                  string_sink& out, unsigned& display_flags, const guid& caller) {
+bool playlist_export_command::context_get_display(unsigned index, const metadb_handle_list& data, string_sink& out,
+                                                  unsigned& display_flags, const guid& caller) {
     return item_get_display_data(index, data, out, display_flags, caller);
 }
 

@@ -37,8 +37,8 @@ public:
     bool item_get_display_data(unsigned index, const metadb_handle_list& data, string_sink& out,
                                unsigned& display_flags, const guid& caller) override;
     void context_command(unsigned index, const metadb_handle_list& data, const guid& caller) override;
-    bool context_get_display(unsigned index, const metadb_handle_list& data, string_sink& out,
-                             unsigned& display_flags, const guid& caller) override;
+    bool context_get_display(unsigned index, const metadb_handle_list& data, string_sink& out, unsigned& display_flags,
+                             const guid& caller) override;
 
     // Asks for the file and writes the playlist of `data`.
     void run(const metadb_handle_list& data);

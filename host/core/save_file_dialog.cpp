@@ -25,8 +25,8 @@ bool save_file_asker::ask(HWND owner, const save_file_request& request, std::wst
     }
 
     // The filter is pairs of NUL-ended texts, ended by one more NUL.
-    std::wstring filter = request.filter_name + L'\0' + L"*." + request.extension + L'\0' + L"All files (*.*)" +
-                          L'\0' + L"*.*" + L'\0' + L'\0';
+    std::wstring filter = request.filter_name + L'\0' + L"*." + request.extension + L'\0' + L"All files (*.*)" + L'\0' +
+                          L"*.*" + L'\0' + L'\0';
     std::wstring buffer = request.initial_file_name;
     buffer.resize(32768);
     OPENFILENAMEW dialog{};

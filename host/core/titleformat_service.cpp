@@ -12,8 +12,7 @@ public:
     // object's dynamic type.
     static constexpr guid class_guid = guid::parse("{5C2E8B41-93D7-4A0F-B6E1-2F7A9C4D1E86}");
 
-    explicit compiled_pattern(std::shared_ptr<const titleformat::script> compiled)
-        : m_compiled(std::move(compiled)) {}
+    explicit compiled_pattern(std::shared_ptr<const titleformat::script> compiled) : m_compiled(std::move(compiled)) {}
     const titleformat::script& script() const { return *m_compiled; }
 
 private:

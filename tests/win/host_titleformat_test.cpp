@@ -68,7 +68,8 @@ TEST(HostTitleformat, FormatsTheHostsTracks) {
         {"file://C:\\Music\\A.b\\Song", "$ext(%_path%)", ""},
         {"file://C:\\Music\\A\\Song.flac", "%_path%", "C:\\Music\\A\\Song.flac"},
         {"http://radio.test/stream.ogg", "%_path% $ext(%_path%)", "http://radio.test/stream.ogg ogg"},
-        {"file://C:\\Music\\A\\Song.flac", "Z:\\Music\\%artist%\\%album%\\%title%.$ext(%_path%)", "Z:\\Music\\\\\\.flac"},
+        {"file://C:\\Music\\A\\Song.flac", "Z:\\Music\\%artist%\\%album%\\%title%.$ext(%_path%)",
+         "Z:\\Music\\\\\\.flac"},
         {"file://C:\\Music\\A\\Song.flac", "$if2(%title%,untitled) $num(5,3)", "untitled 005"},
     };
     titleformat_host t;

@@ -85,8 +85,8 @@ TEST(PlaylistExport, WritesTheTracksBesideThePlaylistRelatively) {
     EXPECT_EQ(text_of(read_file(playlist)),
               "#EXTM3U\r\nA\\B\\T.mp3\r\nC:\\Other\\x.flac\r\n#EXTINF:201,Art - Tit\xC3\xA9\r\ny.mp3\r\n");
     std::vector<std::string> lines = t.h->console().lines();
-    EXPECT_TRUE(has_line(lines, "[save as] Export as M3U8 | " + device + "\\A\\B | playlist.m3u8 -> " +
-                                    wide_to_utf8(playlist)));
+    EXPECT_TRUE(has_line(
+        lines, "[save as] Export as M3U8 | " + device + "\\A\\B | playlist.m3u8 -> " + wide_to_utf8(playlist)));
     EXPECT_TRUE(has_line(lines, "Playlist written: " + wide_to_utf8(playlist) + " (3 tracks)"));
     EXPECT_FALSE(file_exists(playlist + L".new"));
 }
@@ -102,13 +102,14 @@ TEST(PlaylistExport, CancelAnEmptyListAndAFailedWriteLeaveNoFile) {
     tracks.add_item(t.h->tracks().handle_for("file://C:\\Music\\a.mp3", 0).get_ptr());
 
     ASSERT_TRUE(t.run(tracks));
-    EXPECT_TRUE(has_line_starting(t.h->console().lines(), "[save as] Export as M3U8 | C:\\Music | playlist.m3u8 -> cancel"));
+    EXPECT_TRUE(
+        has_line_starting(t.h->console().lines(), "[save as] Export as M3U8 | C:\\Music | playlist.m3u8 -> cancel"));
 
     ASSERT_TRUE(t.run(tracks));
     EXPECT_FALSE(file_exists(missing_folder));
-    EXPECT_TRUE(has_line_starting(t.h->console().lines(),
-                                  "[message box] Export as M3U8 | 0x10 | Could not write the playlist " +
-                                      wide_to_utf8(missing_folder) + ": "));
+    EXPECT_TRUE(has_line_starting(
+        t.h->console().lines(),
+        "[message box] Export as M3U8 | 0x10 | Could not write the playlist " + wide_to_utf8(missing_folder) + ": "));
 
     // Nothing is asked for an empty list; the next answer is still there for a real one.
     metadb_handle_list_impl none;
