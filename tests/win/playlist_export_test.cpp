@@ -3,6 +3,9 @@
 // host; the file written is read back byte for byte.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "frame/api/contextmenu.h"
 #include "frame/file_info_impl.h"
 #include "frame/service_impl.h"
@@ -154,6 +157,53 @@ TEST(PlaylistExport, SaveAsAnswersComeFromTheCommandLine) {
     EXPECT_EQ(options.save_as_answers, (std::vector<std::wstring>{L"C:\\x.m3u8", L""}));
     EXPECT_TRUE(options.script_dialogs);
     EXPECT_FALSE(parse_host_options({L"--save-as"}, options, error));
+}
+
+}  // namespace
+
+namespace {
+
+// The real save dialog, without scripting: owned by the main window, answered by a
+// helper thread that types a name without extension and presses Save.
+TEST(PlaylistExport, AsksWithTheSaveDialog) {
+    scratch_folder scratch;
+    CreateDirectoryW(scratch.sub(L"components").c_str(), nullptr);
+    host h(test_host_options(scratch.sub(L"components"), scratch.sub(L"profile")));
+    h.start();
+    std::wstring typed = scratch.sub(L"typed");
+    std::atomic<HWND> owner{nullptr};
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        // Presses Save a few times while the dialog stays, then Cancel, so that a
+        // dialog that ignores the answer fails the test instead of hanging it.
+        int presses = 0;
+        for (int tries = 0; tries < 600 && !done; ++tries, Sleep(100)) {
+            HWND dialog = FindWindowW(L"#32770", L"Export as M3U8");
+            if (!dialog || !GetDlgItem(dialog, 1148)) continue;
+            owner = GetWindow(dialog, GW_OWNER);
+            if (presses++ < 5) {
+                SetDlgItemTextW(dialog, 1148, typed.c_str());
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+            } else {
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            }
+            Sleep(400);
+        }
+    });
+    metadb_handle_list_impl tracks;
+    tracks.add_item(h.tracks().handle_for("file://" + wide_to_utf8(scratch.sub(L"a.mp3")), 0).get_ptr());
+    bool found = false;
+    for (auto& item : h.registry().all_of<contextmenu_item>())
+        if (item->get_item_guid(0) == kExportCommand) {
+            item->item_execute_simple(0, guid(), tracks, guid());
+            found = true;
+        }
+    done = true;
+    user.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(owner.load(), h.main_window_handle());
+    EXPECT_EQ(text_of(read_file(typed + L".m3u8")), "#EXTM3U\r\na.mp3\r\n");
 }
 
 }  // namespace
