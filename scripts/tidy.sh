@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy) over the code the native build compiles: the portable
-# code, the update server and their tests. Needs build/native (scripts/test.sh native).
+# code (the host's portable parts too), the update server and their tests. Needs
+# build/native (scripts/test.sh native).
 # Usage: scripts/tidy.sh [file ...]   (default: every such source file)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,6 +9,7 @@ cd "$(dirname "$0")/.."
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   mapfile -t files < <(git ls-files 'frame/*.cpp' 'protocol/*.cpp' 'upkeep/*.cpp' 'porter/*.cpp' 'server/*.cpp' \
+                         'host/titleformat/*.cpp' 'host/media_lists/*.cpp' \
                          'tests/native/*.cpp' | grep -v '_win\.cpp$')
 fi
 out=$(printf '%s\n' "${files[@]}" | xargs -P2 -n4 clang-tidy -p build/native --quiet 2>/dev/null || true)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "atomic_file.h"
 #include "frame/api/exceptions.h"
 #include "frame/handles_win.h"
 #include "frame/utf16_win.h"
@@ -29,32 +30,7 @@ std::vector<uint8_t> config_store::load(const std::string& component_file_name) 
 }
 
 void config_store::save(const std::string& component_file_name, const std::vector<uint8_t>& bytes) const {
-    std::wstring target = path_of(component_file_name);
-    std::wstring temporary = target + L".new";
-    {
-        file_handle_t file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        if (!file) throw exception_win32(GetLastError());
-        DWORD written = 0;
-        if (!bytes.empty() &&
-            (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-             written != bytes.size())) {
-            DWORD error = GetLastError();
-            file.reset();
-            DeleteFileW(temporary.c_str());
-            throw exception_win32(error);
-        }
-        if (!FlushFileBuffers(file.get())) {
-            DWORD error = GetLastError();
-            file.reset();
-            DeleteFileW(temporary.c_str());
-            throw exception_win32(error);
-        }
-    }
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DWORD error = GetLastError();
-        DeleteFileW(temporary.c_str());
-        throw exception_win32(error);
-    }
+    write_file_replacing(path_of(component_file_name), bytes.data(), bytes.size());
 }
 
 std::wstring config_store::keep_damaged_copy(const std::string& component_file_name) const {

@@ -123,6 +123,15 @@ void host::register_host_services() {
     m_registry.add_instance(filesystem::class_guid, &m_local_files);
     m_registry.add_instance(library_manager::class_guid, &m_library);
     m_registry.add_instance(playlist_manager::class_guid, &m_playlists);
+    m_registry.add_instance(titleformat_compiler::class_guid, &m_titleformat);
+    m_save_asker = std::make_unique<save_file_asker>(
+        m_options.script_dialogs,
+        std::deque<std::wstring>(m_options.save_as_answers.begin(), m_options.save_as_answers.end()),
+        [this](const std::string& line) { m_console.print(line); });
+    m_playlist_export = std::make_unique<service_impl_single_t<playlist_export_command>>(
+        *m_save_asker, [this] { return main_window_handle(); },
+        [this](const std::string& line) { m_console.print(line); });
+    m_registry.add_instance(contextmenu_item::class_guid, m_playlist_export.get());
     register_host_version_records(m_registry);
 }
 

@@ -23,8 +23,11 @@
 #include "main_window.h"
 #include "media_collection.h"
 #include "media_services.h"
+#include "playlist_export_command.h"
 #include "preferences_window.h"
+#include "save_file_dialog.h"
 #include "service_registry.h"
+#include "titleformat_service.h"
 #include "track_database.h"
 
 class host {
@@ -95,6 +98,9 @@ private:
     media_collection m_media{m_tracks};
     service_impl_single_t<library_manager_impl> m_library{m_media};
     service_impl_single_t<playlist_manager_impl> m_playlists{m_media};
+    service_impl_single_t<titleformat_compiler_impl> m_titleformat;
+    std::unique_ptr<save_file_asker> m_save_asker;
+    std::unique_ptr<service_impl_single_t<playlist_export_command>> m_playlist_export;
     service_registry m_registry;
     std::unique_ptr<host_api_impl> m_api;
     std::unique_ptr<config_store> m_configuration;

@@ -20,6 +20,8 @@ const char* host_usage_text() {
            "  --script-dialogs     print message boxes and shell calls to the console instead of showing them\n"
            "  --answer BUTTON      answer the next message box with ok, cancel, yes or no (implies\n"
            "                       --script-dialogs; repeatable)\n"
+           "  --save-as PATH       answer the next save dialog with PATH, an empty PATH cancelling (implies\n"
+           "                       --script-dialogs; repeatable)\n"
            "  --help               show this text\n"
            "Actions, run in order once the components are loaded:\n"
            "  --list               print the component list to the console\n"
@@ -87,6 +89,10 @@ bool parse_host_options(const std::vector<std::wstring>& args, host_options& out
                 return false;
             }
             out.answers.push_back(answer);
+            out.script_dialogs = true;
+        } else if (a == L"--save-as") {
+            if (!value(v)) return false;
+            out.save_as_answers.push_back(v);
             out.script_dialogs = true;
         } else if (a == L"--list") {
             out.actions.push_back({host_action::list_components});

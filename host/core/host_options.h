@@ -23,11 +23,14 @@ struct host_options {
     bool echo_to_stdout = false;
     bool show_window = true;
     bool show_help = false;
-    // Message boxes and shell calls are printed to the console instead of happening;
+    // Message boxes, save dialogs and shell calls are printed to the console instead of happening;
     // message boxes take their answers from `answers` (IDOK, IDYES, ...), then the
     // first button of their kind.
     bool script_dialogs = false;
     std::vector<int> answers;
+    // Scripted save dialogs answer with these paths in turn (an empty one cancels),
+    // then cancel.
+    std::vector<std::wstring> save_as_answers;
     // "name:port=address:port": HTTP requests to name:port go to address:port.
     std::vector<std::wstring> http_mappings;
     // When not 0, the time-out in milliseconds of every step of an HTTP transfer

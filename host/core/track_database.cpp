@@ -1,6 +1,7 @@
 #include "track_database.h"
 
 #include "frame/api/exceptions.h"
+#include "track_formatting.h"
 
 #include <atomic>
 #include <map>
@@ -54,9 +55,9 @@ public:
         out.info_remove_all();
         return false;
     }
-    void format_title(titleformat_hook*, string_sink&, const service_ptr_t<titleformat_object>&,
-                      titleformat_text_filter*) override {
-        throw exception_not_implemented();
+    void format_title(titleformat_hook* hook, string_sink& out, const service_ptr_t<titleformat_object>& script,
+                      titleformat_text_filter* filter) override {
+        format_track(*this, hook, out, script, filter);
     }
 
     // Adds a reference unless the count already reached 0 (the handle is on its way
