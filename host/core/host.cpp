@@ -123,7 +123,16 @@ void host::register_host_services() {
     m_registry.add_instance(filesystem::class_guid, &m_local_files);
     m_registry.add_instance(library_manager::class_guid, &m_library);
     m_registry.add_instance(playlist_manager::class_guid, &m_playlists);
+    register_track_services();
     register_host_version_records(m_registry);
+}
+
+void host::register_track_services() {
+    m_registry.add_instance(metadb::class_guid, &m_metadb);
+    m_registry.add_instance(tag_writer::class_guid, &m_tag_writer);
+    m_registry.add_instance(input_entry::class_guid, &m_wav_input);
+    m_registry.add_instance(input_entry::class_guid, &m_flac_input);
+    m_registry.add_instance(pcm_converter::class_guid, &m_pcm_converter);
 }
 
 void host::install_dialog_hooks() {

@@ -1,6 +1,9 @@
 #include "track_database.h"
 
 #include "frame/api/exceptions.h"
+#include "frame/file_info_impl.h"
+#include "host/media/media_formats.h"
+#include "local_filesystem.h"
 
 #include <atomic>
 #include <map>
@@ -19,6 +22,9 @@ class track_handle;
 struct track_database::shared_state {
     std::mutex lock;
     std::map<location, track_handle*> handles;
+    // What files said, by path; a file that could not be read is not kept.
+    std::mutex info_lock;
+    std::map<std::string, file_info_impl> info;
 };
 
 namespace {
@@ -48,11 +54,31 @@ public:
 
     const char* get_path() override { return m_location.first.c_str(); }
     uint32_t get_subsong_index() override { return m_location.second; }
-    // Reading files and formatting come with the host's track information.
     bool get_info(file_info& out) override {
         out.meta_remove_all();
         out.info_remove_all();
-        return false;
+        out.set_length(0);
+        const std::string& path = m_location.first;
+        {
+            std::lock_guard<std::mutex> guard(m_state->info_lock);
+            auto known = m_state->info.find(path);
+            if (known != m_state->info.end()) {
+                out.copy(known->second);
+                return true;
+            }
+        }
+        std::string local = local_path_of(path);
+        if (local.empty()) return false;
+        file_info_impl read;
+        try {
+            media_read_info(local, read);
+        } catch (const std::exception&) {
+            return false;  // missing, unreadable or not a kind the host reads
+        }
+        out.copy(read);
+        std::lock_guard<std::mutex> guard(m_state->info_lock);
+        m_state->info[path] = std::move(read);
+        return true;
     }
     void format_title(titleformat_hook*, string_sink&, const service_ptr_t<titleformat_object>&,
                       titleformat_text_filter*) override {
@@ -89,6 +115,11 @@ service_ptr_t<metadb_handle> track_database::handle_for(const std::string& path,
     handle->service_add_ref();
     slot = handle;
     return service_ptr_t<metadb_handle>::adopt(handle);
+}
+
+void track_database::forget_info(const std::string& path) {
+    std::lock_guard<std::mutex> guard(m_state->info_lock);
+    m_state->info.erase(path);
 }
 
 size_t track_database::live_count() const {

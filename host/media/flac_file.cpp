@@ -23,7 +23,7 @@ struct flac_block {
 struct flac_layout {
     uint64_t stream_start = 0;  // where "fLaC" is
     std::vector<flac_block> blocks;
-    uint64_t audio_start = 0;   // after the last metadata block
+    uint64_t audio_start = 0;  // after the last metadata block
 };
 
 flac_layout read_layout(media_reader& file) {

@@ -72,7 +72,7 @@ size_t first_terminator_end(uint8_t encoding, const std::vector<uint8_t>& body, 
 }
 
 uint8_t encoding_of(const id3_frame& frame) {
-    uint8_t encoding = frame.body.empty() ? kLatin1 : frame.body[0];
+    uint8_t encoding = frame.body.empty() ? uint8_t{kLatin1} : frame.body[0];
     if (encoding > kUtf8) throw vellora_io::exception_io_data("Damaged ID3v2 tag: unknown text encoding");
     return encoding;
 }
@@ -135,8 +135,7 @@ void append_frame(std::vector<uint8_t>& out, const std::string& id, const std::v
 }  // namespace
 
 uint64_t id3v2_total_size(const uint8_t* header) {
-    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] == 0xFF || header[4] == 0xFF)
-        return 0;
+    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] == 0xFF || header[4] == 0xFF) return 0;
     for (int i = 6; i < 10; ++i)
         if (header[i] & 0x80) return 0;
     uint64_t size = id3v2_header_size + syncsafe(header + 6);
@@ -151,7 +150,7 @@ id3_tag id3v2_parse(const uint8_t* data, size_t size) {
     tag.version = data[3];
     if (tag.version < 3 || tag.version > 4)
         throw vellora_io::exception_io_unsupported_format("ID3v2." + std::to_string(tag.version) +
-                                                         " tags are not supported");
+                                                          " tags are not supported");
     uint8_t flags = data[5];
     size_t body_size = syncsafe(data + 6);
     if (body_size > size - id3v2_header_size) throw vellora_io::exception_io_data_truncation();

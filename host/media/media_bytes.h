@@ -55,4 +55,6 @@ inline void append_le(std::vector<uint8_t>& out, uint32_t v, size_t bytes) {
 inline void append_be(std::vector<uint8_t>& out, uint32_t v, size_t bytes) {
     for (size_t i = bytes; i-- > 0;) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-inline void append_text(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void append_text(std::vector<uint8_t>& out, const std::string& text) {
+    out.insert(out.end(), text.begin(), text.end());
+}

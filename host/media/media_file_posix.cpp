@@ -39,7 +39,8 @@ media_reader::~media_reader() = default;
 size_t media_reader::read_at(uint64_t offset, void* out, size_t bytes) {
     size_t done = 0;
     while (done < bytes) {
-        ssize_t got = pread(m_handle->fd, static_cast<char*>(out) + done, bytes - done, static_cast<off_t>(offset + done));
+        ssize_t got =
+            pread(m_handle->fd, static_cast<char*>(out) + done, bytes - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) fail("Could not read", m_path);
         if (got == 0) break;

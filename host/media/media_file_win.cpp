@@ -1,6 +1,7 @@
 // Windows side of media_file.h.
 #include <windows.h>
 
+#include "frame/api/exceptions.h"
 #include "frame/handles_win.h"
 #include "frame/utf16_win.h"
 #include "media_file.h"
@@ -18,8 +19,8 @@ struct media_reader::handle {
 };
 
 media_reader::media_reader(const std::string& path) : m_path(path), m_handle(std::make_unique<handle>()) {
-    m_handle->file.reset(CreateFileW(utf8_to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_handle->file.reset(CreateFileW(utf8_to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!m_handle->file) fail("Could not open", path);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(m_handle->file.get(), &size)) fail("Could not read", path);

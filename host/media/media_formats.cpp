@@ -9,9 +9,11 @@
 namespace {
 
 media_kind kind_of(const std::string& path) {
-    media_kind kind = media_kind_of_extension(media_extension_of(path));
+    std::string extension = media_extension_of(path);
+    media_kind kind = media_kind_of_extension(extension);
     if (kind == media_kind::unknown)
-        throw vellora_io::exception_io_unsupported_format("Unsupported file type: " + path);
+        throw vellora_io::exception_io_unsupported_format(extension.empty() ? "Unsupported file type"
+                                                                            : "Unsupported file type: ." + extension);
     return kind;
 }
 

@@ -76,7 +76,8 @@ void mp3_read_info(media_reader& file, file_info& out) {
     // A Xing or Info header in the first frame counts the frames.
     size_t xing = at + 4 + frame.side_info_size;
     if (frame.layer == 3 && xing + 12 <= head.size() &&
-        (std::memcmp(&head[xing], "Xing", 4) == 0 || std::memcmp(&head[xing], "Info", 4) == 0) && (head[xing + 7] & 1)) {
+        (std::memcmp(&head[xing], "Xing", 4) == 0 || std::memcmp(&head[xing], "Info", 4) == 0) &&
+        (head[xing + 7] & 1)) {
         uint32_t frames = byte_cursor(&head[xing + 8], 4).be(4);
         out.set_length(static_cast<double>(frames) * frame.samples_per_frame / frame.sample_rate);
     } else if (frame.bitrate) {

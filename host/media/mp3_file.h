@@ -11,10 +11,10 @@
 #include "media_file.h"
 
 struct mpeg_frame_header {
-    unsigned layer = 0;        // 1, 2 or 3
+    unsigned layer = 0;  // 1, 2 or 3
     unsigned sample_rate = 0;
     unsigned channels = 0;
-    unsigned bitrate = 0;      // kbit/s; 0 for free format
+    unsigned bitrate = 0;  // kbit/s; 0 for free format
     unsigned samples_per_frame = 0;
     unsigned side_info_size = 0;  // layer 3: bytes between header and a Xing header
 };

@@ -46,7 +46,8 @@ bool valid_utf8(const uint8_t* p, size_t size) {
             if ((p[i + k] & 0xC0) != 0x80) return false;
             c = c << 6 | (p[i + k] & 0x3F);
         }
-        if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)))
+        if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+            (extra == 3 && (c < 0x10000 || c > 0x10FFFF)))
             return false;
         i += extra + 1;
     }

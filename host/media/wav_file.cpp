@@ -226,7 +226,8 @@ void wav_samples_to_float(const wav_format& format, const uint8_t* raw, size_t f
         case 24: {
             const uint8_t* p = raw + 3 * i;
             int32_t v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                                             static_cast<uint32_t>(p[2]) << 24) >> 8;
+                                             static_cast<uint32_t>(p[2]) << 24) >>
+                        8;
             out[i] = static_cast<float>(v / 8388608.0);
             break;
         }

@@ -16,9 +16,9 @@
 struct wav_format {
     unsigned sample_rate = 0;
     unsigned channels = 0;
-    unsigned bits = 0;        // per sample as stored: 8, 16, 24 or 32
-    bool is_float = false;    // 32-bit IEEE float
-    unsigned block_align = 0; // bytes per frame (all channels)
+    unsigned bits = 0;         // per sample as stored: 8, 16, 24 or 32
+    bool is_float = false;     // 32-bit IEEE float
+    unsigned block_align = 0;  // bytes per frame (all channels)
 };
 
 struct riff_chunk {

@@ -21,9 +21,9 @@ bytes sample_flac(const std::vector<std::string>& comments, const bytes& frames)
 
 TEST(FlacFile, ReadsStreamInfoAndVorbisComments) {
     scratch_folder folder;
-    bytes flac = sample_flac({"TITLE=Song", "artist=A", "ARTIST=B", "ALBUM ARTIST=Band", "Mood=calm", "EMPTY=", "=x",
-                              "noequals"},
-                             bytes{0xFF, 0xF8, 1, 2});
+    bytes flac = sample_flac(
+        {"TITLE=Song", "artist=A", "ARTIST=B", "ALBUM ARTIST=Band", "Mood=calm", "EMPTY=", "=x", "noequals"},
+        bytes{0xFF, 0xF8, 1, 2});
     for (const bytes& file : {flac, tag_bytes(4, {}, 0, 20) + flac}) {
         file_info_impl info;
         media_read_info(folder.file("a.flac", file), info);
@@ -51,8 +51,8 @@ TEST(FlacFile, WritesANewCommentBlockKeepingTheOthersAndTheAudio) {
     media_write_tags(path, info);
 
     bytes written = read_file(path);
-    bytes expect_comment = vorbis_comment(
-        "encoder 1.0", {"TITLE=New", "ALBUMARTIST=Band", "SENT_TO_DEVICE=2007-11-28 10:13:31"});
+    bytes expect_comment =
+        vorbis_comment("encoder 1.0", {"TITLE=New", "ALBUMARTIST=Band", "SENT_TO_DEVICE=2007-11-28 10:13:31"});
     bytes expect = text("fLaC") + flac_block(0, flac_streaminfo(96000, 6, 24, 0x123456789ull), false) +
                    flac_block(4, expect_comment, false) + flac_block(6, text("picture data"), false) +
                    flac_block(1, bytes(1024), true) + frames;
@@ -68,7 +68,8 @@ TEST(FlacFile, RefusesDecodingAndDamagedFiles) {
     }
     scratch_folder folder;
     file_info_impl info;
-    EXPECT_THROW(media_read_info(folder.file("a.flac", text("OggS")), info), vellora_io::exception_io_unsupported_format);
+    EXPECT_THROW(media_read_info(folder.file("a.flac", text("OggS")), info),
+                 vellora_io::exception_io_unsupported_format);
     EXPECT_THROW(media_read_info(folder.file("b.flac", text("fLaC") + flac_block(4, bytes(8), true)), info),
                  vellora_io::exception_io_data);
     bytes cut = sample_flac({}, {});

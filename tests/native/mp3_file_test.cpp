@@ -21,7 +21,8 @@ std::vector<std::string> fields_of(const file_info& info) {
     std::vector<std::string> out;
     for (size_t f = 0; f < info.meta_get_count(); ++f) {
         std::string line = std::string(info.meta_enum_name(f)) + "=";
-        for (size_t v = 0; v < info.meta_enum_value_count(f); ++v) line += (v ? "|" : "") + std::string(info.meta_enum_value(f, v));
+        for (size_t v = 0; v < info.meta_enum_value_count(f); ++v)
+            line += (v ? "|" : "") + std::string(info.meta_enum_value(f, v));
         out.push_back(line);
     }
     return out;
@@ -59,26 +60,26 @@ TEST(Id3v2, ReadsTheVariantsOfBothVersions) {
     } cases[] = {
         {"v2.3 UTF-16 title, Latin-1 comment, year",
          tag_bytes(3, frame_bytes(3, "TIT2", utf16_title) + frame_bytes(3, "COMM", latin1_comm) +
-                        frame_bytes(3, "TYER", text_body(0, "1987")) + frame_bytes(3, "COMM", described_comm)),
+                          frame_bytes(3, "TYER", text_body(0, "1987")) + frame_bytes(3, "COMM", described_comm)),
          {"title=T\xc3\xaftle \xf0\x9f\x8e\xb5", "comment=Nice\xc3\xa9", "date=1987"}},
         {"v2.3 unsynchronised with an extended header",
          tag_bytes(3, unsynchronised(ext_v3 + frame_bytes(3, "TPE1", unsync_body)), 0xC0),
          {"artist=A\xc3\xbf\xc3\xa0Z"}},
         {"v2.4 UTF-8 multiple values, TXXX, UTF-16BE, padding",
          tag_bytes(4,
-                 frame_bytes(4, "TPE1", text_body(3, "One\0Two\0"s)) + frame_bytes(4, "TXXX", txxx) +
-                     frame_bytes(4, "TALB", bytes{2, 0, 'A', 0, 'l'}) + frame_bytes(4, "TPE2", text_body(3, "Band")),
-                 0, 64),
+                   frame_bytes(4, "TPE1", text_body(3, "One\0Two\0"s)) + frame_bytes(4, "TXXX", txxx) +
+                       frame_bytes(4, "TALB", bytes{2, 0, 'A', 0, 'l'}) + frame_bytes(4, "TPE2", text_body(3, "Band")),
+                   0, 64),
          {"artist=One|Two", "SENT_TO_DEVICE=2007-11-28 10:13:31", "album=Al", "album artist=Band"}},
         {"v2.4 extended header, frame unsynchronisation with data length, grouping",
          tag_bytes(4,
-                 ext_v4 + frame_bytes(4, "TPE1", syncsafe(unsync_body.size()) + unsynchronised(unsync_body), 0x0003) +
-                     frame_bytes(4, "TCON", bytes{7} + text_body(3, "Jazz"), 0x0040),
-                 0x40),
+                   ext_v4 + frame_bytes(4, "TPE1", syncsafe(unsync_body.size()) + unsynchronised(unsync_body), 0x0003) +
+                       frame_bytes(4, "TCON", bytes{7} + text_body(3, "Jazz"), 0x0040),
+                   0x40),
          {"artist=A\xc3\xbf\xc3\xa0Z", "genre=Jazz"}},
         {"v2.4 compressed frame left alone, invalid UTF-8 read as Latin-1",
          tag_bytes(4, frame_bytes(4, "TIT2", bytes{0x78, 0x9c, 1, 2}, 0x0009) +
-                        frame_bytes(4, "TRCK", text_body(3, "3/1\xff"))),
+                          frame_bytes(4, "TRCK", text_body(3, "3/1\xff"))),
          {"tracknumber=3/1\xc3\xbf"}},
     };
     for (const read_case& c : cases) {
@@ -93,7 +94,7 @@ TEST(Id3v2, RefusesWhatItCannotRead) {
         bytes tag;
     } cases[] = {
         {"version 2.2", text("ID3\x02\0\0\0\0\0\x0a"s) + text("TT2\0\0\x04\0abc"s)},
-        {"size beyond the data", tag_bytes(4, frame_bytes(4, "TIT2", text_body(3, "x"))) + bytes{} },
+        {"size beyond the data", tag_bytes(4, frame_bytes(4, "TIT2", text_body(3, "x"))) + bytes{}},
         {"frame beyond the tag", text("ID3\x04\0\0\0\0\0\x0c"s) + text("TIT2\0\0\0\x7f\0\0\x03x"s)},
         {"unknown encoding", tag_bytes(4, frame_bytes(4, "TIT2", text_body(9, "x")))},
         {"bad syncsafe size", text("ID3\x04\0\0\0\0\x80\0"s)},
@@ -139,8 +140,9 @@ TEST(Mp3File, ReadsTheFirstFrameAfterTheTag) {
 
 TEST(Mp3File, WritesVersion24KeepingAudioAndOtherFrames) {
     bytes picture = bytes{0} + text("image/jpeg") + bytes{0, 3, 0, 0xFF, 0xD8};
-    bytes old_tag = tag_bytes(3, frame_bytes(3, "TIT2", text_body(0, "Old")) + frame_bytes(3, "APIC", picture) +
-                                   frame_bytes(3, "TYER", text_body(0, "1990")) + frame_bytes(3, "TDAT", text_body(0, "0101")));
+    bytes old_tag =
+        tag_bytes(3, frame_bytes(3, "TIT2", text_body(0, "Old")) + frame_bytes(3, "APIC", picture) +
+                         frame_bytes(3, "TYER", text_body(0, "1990")) + frame_bytes(3, "TDAT", text_body(0, "0101")));
     bytes audio = mpeg_frames(3) + text("TAG") + bytes(125, 1);
     scratch_folder folder;
     std::string path = folder.file("w.Mp3", old_tag + audio);

@@ -17,9 +17,17 @@ TEST(PcmConvert, RoundsClipsAndStoresLittleEndian) {
         std::vector<float> in;
         std::vector<uint8_t> expect;
     } cases[] = {
-        {"16-bit", 16, 16, 1.0f, {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -7.0f, nan},
+        {"16-bit",
+         16,
+         16,
+         1.0f,
+         {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -7.0f, nan},
          {0, 0, 0x00, 0x40, 0x00, 0xC0, 0xFF, 0x7F, 0x00, 0x80, 0xFF, 0x7F, 0x00, 0x80, 0, 0}},
-        {"16-bit rounding to nearest", 16, 16, 1.0f, {0.4f / 32768, 0.6f / 32768, -0.6f / 32768},
+        {"16-bit rounding to nearest",
+         16,
+         16,
+         1.0f,
+         {0.4f / 32768, 0.6f / 32768, -0.6f / 32768},
          {0, 0, 1, 0, 0xFF, 0xFF}},
         {"16-bit scale", 16, 16, 0.5f, {1.0f, -1.0f}, {0x00, 0x40, 0x00, 0xC0}},
         {"8-bit unsigned", 8, 8, 1.0f, {0.0f, -1.0f, 1.0f, 0.5f}, {0x80, 0x00, 0xFF, 0xC0}},

@@ -48,15 +48,23 @@ TEST(WavFile, DecodesEverySampleFormat) {
     std::memcpy(&float_bits, &one_float, 4);
     const decode_case cases[] = {
         {"8-bit mono", wav_fmt(1, 1, 8000, 8), {0, 128, 255, 192}, {-1.0f, 0.0f, 127 / 128.0f, 0.5f}},
-        {"16-bit stereo", wav_fmt(1, 2, 44100, 16), le_bytes({0x8000, 0x7FFF, 0x4000, 0xC000}, 2),
+        {"16-bit stereo",
+         wav_fmt(1, 2, 44100, 16),
+         le_bytes({0x8000, 0x7FFF, 0x4000, 0xC000}, 2),
          {-1.0f, 32767 / 32768.0f, 0.5f, -0.5f}},
-        {"24-bit mono", wav_fmt(1, 1, 48000, 24), le_bytes({0x800000, 0x400000, 0xFFFFFF}, 3),
+        {"24-bit mono",
+         wav_fmt(1, 1, 48000, 24),
+         le_bytes({0x800000, 0x400000, 0xFFFFFF}, 3),
          {-1.0f, 0.5f, -1 / 8388608.0f}},
         {"32-bit int mono", wav_fmt(1, 1, 96000, 32), le_bytes({0x80000000u, 0x40000000u}, 4), {-1.0f, 0.5f}},
         {"32-bit float mono", wav_fmt(3, 1, 44100, 32), le_bytes({float_bits}, 4), {0.25f}},
-        {"extensible 16-bit, 6 channels", wav_fmt_extensible(1, 6, 48000, 16),
-         le_bytes({0, 0x4000, 0x8000, 0, 0, 0xC000}, 2), {0, 0.5f, -1.0f, 0, 0, -0.5f}},
-        {"extensible float stereo", wav_fmt_extensible(3, 2, 44100, 32), le_bytes({float_bits, float_bits}, 4),
+        {"extensible 16-bit, 6 channels",
+         wav_fmt_extensible(1, 6, 48000, 16),
+         le_bytes({0, 0x4000, 0x8000, 0, 0, 0xC000}, 2),
+         {0, 0.5f, -1.0f, 0, 0, -0.5f}},
+        {"extensible float stereo",
+         wav_fmt_extensible(3, 2, 44100, 32),
+         le_bytes({float_bits, float_bits}, 4),
          {0.25f, 0.25f}},
     };
     scratch_folder folder;
@@ -157,10 +165,9 @@ TEST(WavFile, ReadsTheInfoListWhenThereIsNoId3Chunk) {
     std::string path = folder.file("info.wav", simple_wav(4, chunk_bytes("LIST", list)));
     file_info_impl info;
     media_read_info(path, info);
-    const std::pair<const char*, const char*> expect[] = {{"title", "Song"},  {"artist", "Band"},
-                                                          {"album", "Record"}, {"date", "1999"},
-                                                          {"tracknumber", "7"}, {"genre", "Jazz"},
-                                                          {"comment", "Caf\xc3\xa9"}};
+    const std::pair<const char*, const char*> expect[] = {
+        {"title", "Song"},    {"artist", "Band"}, {"album", "Record"},       {"date", "1999"},
+        {"tracknumber", "7"}, {"genre", "Jazz"},  {"comment", "Caf\xc3\xa9"}};
     ASSERT_EQ(info.meta_get_count(), std::size(expect));
     for (size_t i = 0; i < std::size(expect); ++i) {
         EXPECT_STREQ(info.meta_enum_name(i), expect[i].first);
