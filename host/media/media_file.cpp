@@ -1,6 +1,16 @@
 #include "media_file.h"
 
+#include <cstring>
+
 #include "frame/api/exceptions.h"
+
+size_t media_reader::read_at(uint64_t offset, void* out, size_t bytes) {
+    if (m_handle) return read_file_at(offset, out, bytes);
+    if (offset >= m_size) return 0;
+    size_t n = static_cast<size_t>(bytes < m_size - offset ? bytes : m_size - offset);
+    if (n) std::memcpy(out, m_memory.data() + offset, n);
+    return n;
+}
 
 void media_reader::read_exact(uint64_t offset, void* out, size_t bytes) {
     if (read_at(offset, out, bytes) != bytes) throw vellora_io::exception_io_data_truncation();

@@ -14,6 +14,8 @@ class media_reader {
 public:
     // Opens `path` for reading; throws exception_io when it cannot.
     explicit media_reader(const std::string& path);
+    // Reads `bytes` held in memory instead of a file (tests and fuzzing).
+    explicit media_reader(std::vector<uint8_t> bytes);
     ~media_reader();
     media_reader(const media_reader&) = delete;
     media_reader& operator=(const media_reader&) = delete;
@@ -29,8 +31,11 @@ public:
     struct handle;
 
 private:
+    size_t read_file_at(uint64_t offset, void* out, size_t bytes);
+
     std::string m_path;
     std::unique_ptr<handle> m_handle;
+    std::vector<uint8_t> m_memory;  // when there is no handle
     uint64_t m_size = 0;
 };
 

@@ -27,9 +27,13 @@ media_reader::media_reader(const std::string& path) : m_path(path), m_handle(std
     m_size = static_cast<uint64_t>(size.QuadPart);
 }
 
+// Here, where the handle is complete.
+media_reader::media_reader(std::vector<uint8_t> bytes)
+    : m_path("(memory)"), m_memory(std::move(bytes)), m_size(m_memory.size()) {}
+
 media_reader::~media_reader() = default;
 
-size_t media_reader::read_at(uint64_t offset, void* out, size_t bytes) {
+size_t media_reader::read_file_at(uint64_t offset, void* out, size_t bytes) {
     size_t done = 0;
     while (done < bytes) {
         OVERLAPPED at{};
