@@ -1,5 +1,6 @@
 #include "wav_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "id3v2.h"
@@ -206,8 +207,9 @@ wav_decoder::wav_decoder(const std::string& path) : m_file(path), m_layout(wav_r
 }
 
 size_t wav_decoder::read(std::vector<float>& samples) {
-    size_t frames = static_cast<size_t>(m_frames_left < frames_per_chunk ? m_frames_left : frames_per_chunk);
     const wav_format& format = m_layout.format;
+    size_t limit = std::max<size_t>(1, std::min(frames_per_chunk, max_chunk_bytes / format.block_align));
+    size_t frames = static_cast<size_t>(m_frames_left < limit ? m_frames_left : limit);
     m_raw.resize(frames * format.block_align);
     m_file.read_exact(m_data_offset, m_raw.data(), m_raw.size());
     m_data_offset += m_raw.size();

@@ -59,7 +59,9 @@ public:
     // of frames, 0 at the end.
     size_t read(std::vector<float>& samples);
 
+    // Frames per read, fewer when that many frames would exceed max_chunk_bytes.
     static constexpr size_t frames_per_chunk = 4096;
+    static constexpr size_t max_chunk_bytes = 1u << 20;
 
 private:
     media_reader m_file;

@@ -93,6 +93,13 @@ TEST(WavFile, DeliversChunksOfAFewThousandFramesInOrder) {
     }
     EXPECT_EQ(sizes, (std::vector<size_t>{4096, 4096, 1808}));
     EXPECT_TRUE(in_order);
+
+    // Many channels: chunks stay within a megabyte.
+    bytes wide = riff_wave(chunk_bytes("fmt ", wav_fmt(1, 1000, 8000, 32)) + chunk_bytes("data", bytes(4000 * 300)));
+    wav_decoder wide_decoder(folder.file("wide.wav", wide));
+    sizes.clear();
+    while (size_t frames = wide_decoder.read(chunk)) sizes.push_back(frames);
+    EXPECT_EQ(sizes, (std::vector<size_t>{262, 38}));
 }
 
 TEST(WavFile, ReportsTechnicalInformationAndLength) {
