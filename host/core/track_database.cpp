@@ -2,6 +2,7 @@
 
 #include "frame/api/exceptions.h"
 #include "frame/file_info_impl.h"
+#include "host/media/media_file.h"
 #include "host/media/media_formats.h"
 #include "local_filesystem.h"
 
@@ -22,9 +23,14 @@ class track_handle;
 struct track_database::shared_state {
     std::mutex lock;
     std::map<location, track_handle*> handles;
-    // What files said, by path; a file that could not be read is not kept.
+    // What files said, by path, with the stamp of the version read; a file that could
+    // not be read is not kept.
+    struct file_facts {
+        media_file_stamp stamp;
+        file_info_impl info;
+    };
     std::mutex info_lock;
-    std::map<std::string, file_info_impl> info;
+    std::map<std::string, file_facts> info;
 };
 
 namespace {
@@ -59,23 +65,25 @@ public:
         out.info_remove_all();
         out.set_length(0);
         const std::string& path = m_location.first;
+        std::string local = local_path_of(path);
+        media_file_stamp stamp;
+        if (local.empty() || !media_file_stamp_of(local, stamp)) return false;
         {
             std::lock_guard<std::mutex> guard(m_state->info_lock);
             auto known = m_state->info.find(path);
-            if (known != m_state->info.end()) {
-                out.copy(known->second);
+            if (known != m_state->info.end() && known->second.stamp == stamp) {
+                out.copy(known->second.info);
                 return true;
             }
         }
-        std::string local = local_path_of(path);
-        if (local.empty()) return false;
-        file_info_impl read;
+        track_database::shared_state::file_facts read;
+        read.stamp = stamp;
         try {
-            media_read_info(local, read);
+            media_read_info(local, read.info);
         } catch (const std::exception&) {
-            return false;  // missing, unreadable or not a kind the host reads
+            return false;  // unreadable, or not a kind the host reads
         }
-        out.copy(read);
+        out.copy(read.info);
         std::lock_guard<std::mutex> guard(m_state->info_lock);
         m_state->info[path] = std::move(read);
         return true;

@@ -1,8 +1,8 @@
 // The host's track handles: one metadb_handle object per location (path and
 // subsong) for as long as someone holds it, so that equal locations compare equal as
 // pointers too.
-// A handle's get_info reads the file through host/media (by its extension) once and
-// keeps what it read until forget_info.
+// A handle's get_info reads the file through host/media (by its extension) and keeps
+// what it read while the file's size and write time stay the same, until forget_info.
 // Any thread: lookups and the handles' last releases are serialised by one lock.
 #pragma once
 

@@ -10,6 +10,16 @@
 #include <string>
 #include <vector>
 
+// What tells one version of a file from another: its size and last write time.
+struct media_file_stamp {
+    uint64_t size = 0;
+    int64_t modified = 0;  // in the system's own units
+    bool operator==(const media_file_stamp& other) const { return size == other.size && modified == other.modified; }
+};
+
+// The stamp of the file at `path`; false when there is no such file.
+bool media_file_stamp_of(const std::string& path, media_file_stamp& out);
+
 class media_reader {
 public:
     // Opens `path` for reading; throws exception_io when it cannot.

@@ -18,6 +18,14 @@ namespace {
 
 }  // namespace
 
+bool media_file_stamp_of(const std::string& path, media_file_stamp& out) {
+    struct stat about {};
+    if (stat(path.c_str(), &about) != 0 || !S_ISREG(about.st_mode)) return false;
+    out.size = static_cast<uint64_t>(about.st_size);
+    out.modified = static_cast<int64_t>(about.st_mtim.tv_sec) * 1000000000 + about.st_mtim.tv_nsec;
+    return true;
+}
+
 struct media_reader::handle {
     int fd = -1;
     ~handle() {

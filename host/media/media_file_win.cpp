@@ -14,6 +14,17 @@ namespace {
 
 }  // namespace
 
+bool media_file_stamp_of(const std::string& path, media_file_stamp& out) {
+    WIN32_FILE_ATTRIBUTE_DATA about{};
+    if (!GetFileAttributesExW(utf8_to_wide(path).c_str(), GetFileExInfoStandard, &about) ||
+        (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    out.size = static_cast<uint64_t>(about.nFileSizeHigh) << 32 | about.nFileSizeLow;
+    out.modified = static_cast<int64_t>(static_cast<uint64_t>(about.ftLastWriteTime.dwHighDateTime) << 32 |
+                                        about.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
 struct media_reader::handle {
     file_handle_t file;
 };

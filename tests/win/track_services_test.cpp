@@ -77,14 +77,18 @@ TEST(TrackServices, DecodesWavThroughTheComponentFrameTo16BitPcm) {
         size_t chunks;
         bytes pcm;
     } cases[] = {
-        {"16-bit stereo, exact", riff_wave(chunk_bytes("fmt ", wav_fmt(1, 2, 22050, 16)) + chunk_bytes("data", le16({1, -2, 32767, -32768}))),
+        {"16-bit stereo, exact",
+         riff_wave(chunk_bytes("fmt ", wav_fmt(1, 2, 22050, 16)) + chunk_bytes("data", le16({1, -2, 32767, -32768}))),
          22050, 2, 1, le16({1, -2, 32767, -32768})},
-        {"24-bit mono, rounded", riff_wave(chunk_bytes("fmt ", wav_fmt(1, 1, 48000, 24)) + chunk_bytes("data", {0x80, 0x01, 0x00, 0x7F, 0x00, 0x80})),
+        {"24-bit mono, rounded",
+         riff_wave(chunk_bytes("fmt ", wav_fmt(1, 1, 48000, 24)) +
+                   chunk_bytes("data", {0x80, 0x01, 0x00, 0x7F, 0x00, 0x80})),
          48000, 1, 1, le16({2, -32768})},
         {"float mono, clipped", riff_wave(chunk_bytes("fmt ", wav_fmt(3, 1, 44100, 32)) + chunk_bytes("data", floats)),
          44100, 1, 1, le16({32767, -16384})},
-        {"5000 frames mono, two chunks", riff_wave(chunk_bytes("fmt ", wav_fmt(1, 1, 8000, 16)) + chunk_bytes("data", long_data)),
-         8000, 1, 2, long_data},
+        {"5000 frames mono, two chunks",
+         riff_wave(chunk_bytes("fmt ", wav_fmt(1, 1, 8000, 16)) + chunk_bytes("data", long_data)), 8000, 1, 2,
+         long_data},
     };
     for (const decode_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +114,8 @@ TEST(TrackServices, RefusesWhatItCannotDecodeWithClearErrors) {
     } cases[] = {
         {t.media_file(L"a.flac", flac), "FLAC decoding is not supported by this host"},
         {t.media_file(L"a.ogg", text("OggS")), "Unsupported file format"},
-        {t.media_file(L"bad.wav", text("RIFF") + bytes{4, 0, 0, 0} + text("WAVE")), "Damaged WAV file: no format chunk"},
+        {t.media_file(L"bad.wav", text("RIFF") + bytes{4, 0, 0, 0} + text("WAVE")),
+         "Damaged WAV file: no format chunk"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.path);
@@ -130,7 +135,8 @@ TEST(TrackServices, ReadsTrackInformationFromTheFiles) {
     track_host t;
     bytes list = text("INFO") + chunk_bytes("IART", text("Band")) + chunk_bytes("INAM", text("Song"));
     std::string wav = t.media_file(L"song.wav", simple_wav(44100, chunk_bytes("LIST", list)));
-    std::string mp3 = t.media_file(L"song.mp3", tag_bytes(4, frame_bytes(4, "TIT2", text_body(3, "Mp3 title"))) + mpeg_frames(4));
+    std::string mp3 =
+        t.media_file(L"song.mp3", tag_bytes(4, frame_bytes(4, "TIT2", text_body(3, "Mp3 title"))) + mpeg_frames(4));
 
     file_info_impl info;
     auto handle = t.track(wav);
@@ -142,6 +148,15 @@ TEST(TrackServices, ReadsTrackInformationFromTheFiles) {
     // The same file by another spelling is the same handle.
     std::string plain = wav.substr(7);
     EXPECT_EQ(t.track(plain).get_ptr(), handle.get_ptr());
+    // Changed by another program: read again; removed: nothing.
+    bytes changed = text("INFO") + chunk_bytes("INAM", text("Changed"));
+    t.media_file(L"song.wav", simple_wav(22050, chunk_bytes("LIST", changed)));
+    ASSERT_TRUE(handle->get_info(info));
+    EXPECT_STREQ(info.meta_get("title"), "Changed");
+    EXPECT_EQ(info.meta_get("artist"), nullptr);
+    EXPECT_DOUBLE_EQ(info.get_length(), 0.5);
+    DeleteFileW(t.scratch.sub(L"media\\song.wav").c_str());
+    EXPECT_FALSE(handle->get_info(info));
 
     ASSERT_TRUE(t.track(mp3)->get_info(info));
     EXPECT_STREQ(info.meta_get("title"), "Mp3 title");
