@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy) over the code the native build compiles: the portable
-# code, the update server and their tests. Needs build/native (scripts/test.sh native).
+# code, the host's media files, the update server and their tests. Needs build/native
+# (scripts/test.sh native).
 # Usage: scripts/tidy.sh [file ...]   (default: every such source file)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/native/compile_commands.json ] || { echo "tidy: build the native preset first" >&2; exit 2; }
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
-  mapfile -t files < <(git ls-files 'frame/*.cpp' 'protocol/*.cpp' 'upkeep/*.cpp' 'porter/*.cpp' 'server/*.cpp' \
+  mapfile -t files < <(git ls-files 'frame/*.cpp' 'protocol/*.cpp' 'upkeep/*.cpp' 'porter/*.cpp' 'server/*.cpp' 'host/media/*.cpp' \
                          'tests/native/*.cpp' | grep -v '_win\.cpp$')
 fi
 out=$(printf '%s\n' "${files[@]}" | xargs -P2 -n4 clang-tidy -p build/native --quiet 2>/dev/null || true)
