@@ -118,6 +118,8 @@ wav_layout wav_read_layout(media_reader& file) {
         chunk.size = byte_cursor(chunk_header + 4, 4).le(4);
         chunk.offset = position + 8;
         if (chunk.size > end - chunk.offset) {
+            // Bytes after the audio that are no chunk (an appended tag, say) are left alone.
+            if (have_format && layout.find("data")) break;
             if (chunk.id != "data") throw vellora_io::exception_io_data_truncation();
             chunk.size = end - chunk.offset;  // a recording cut short: play what is there
         }
@@ -132,6 +134,7 @@ wav_layout wav_read_layout(media_reader& file) {
         layout.chunks.push_back(chunk);
         position = chunk.offset + chunk.size + (chunk.size & 1);
     }
+    layout.end = position < end ? position : end;
     if (!have_format) throw vellora_io::exception_io_data("Damaged WAV file: no format chunk");
     if (!layout.find("data")) throw vellora_io::exception_io_data("Damaged WAV file: no data chunk");
     return layout;
@@ -197,6 +200,7 @@ void wav_write_tags(const std::string& path, const file_info& info) {
         replacement.write(chunk_header);
         replacement.write(tag);
         if (tag.size() & 1) replacement.write("", 1);
+        replacement.copy_from(file, layout.end, file.size() - layout.end);
     }
     replacement.commit();
 }

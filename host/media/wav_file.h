@@ -31,6 +31,7 @@ struct riff_chunk {
 struct wav_layout {
     wav_format format;
     std::vector<riff_chunk> chunks;  // in file order, the "fmt " and "data" ones included
+    uint64_t end = 0;                // where the chunks end; bytes after them are no chunk
     const riff_chunk* find(const char* id) const;
     // The "data" chunk's size cut to whole frames and to the end of the file (a file
     // that was cut short plays what it holds).

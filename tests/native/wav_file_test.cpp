@@ -220,6 +220,22 @@ TEST(WavFile, WritesTagsIntoAnId3ChunkKeepingAudioAndOtherChunks) {
     EXPECT_EQ(folder.entry_count(), 1u);  // no temporary file left beside it
 }
 
+TEST(WavFile, BytesAfterTheChunksAreReadPastAndKept) {
+    bytes trailer = text("TAGTitle") + bytes(120, 0);  // an ID3v1 tag appended by some program
+    scratch_folder folder;
+    std::string path = folder.file("trailer.wav", simple_wav(3) + trailer);
+    file_info_impl info;
+    media_read_info(path, info);
+    EXPECT_DOUBLE_EQ(info.get_length(), 3 / 44100.0);
+    info.meta_add_value("title", "T");
+    media_write_tags(path, info);
+    bytes written = read_file(path);
+    EXPECT_EQ(bytes(written.end() - static_cast<ptrdiff_t>(trailer.size()), written.end()), trailer);
+    file_info_impl back;
+    media_read_info(path, back);
+    EXPECT_STREQ(back.meta_get("title"), "T");
+}
+
 TEST(WavFile, RewritingKeepsId3FramesThatCarryNoField) {
     bytes picture = bytes{0} + text("image/png") + bytes{0, 3, 0, 0x89, 'P', 'N', 'G'};
     bytes tag = tag_bytes(4, frame_bytes(4, "TIT2", text_body(3, "T")) + frame_bytes(4, "APIC", picture));
