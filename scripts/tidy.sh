@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   mapfile -t files < <(git ls-files 'frame/*.cpp' 'protocol/*.cpp' 'upkeep/*.cpp' 'porter/*.cpp' 'server/*.cpp' \
-                         'host/titleformat/*.cpp' 'host/media_lists/*.cpp' \
+                         'host/titleformat/*.cpp' 'host/media_lists/*.cpp' 'host/media/*.cpp' \
                          'tests/native/*.cpp' | grep -v '_win\.cpp$')
 fi
 out=$(printf '%s\n' "${files[@]}" | xargs -P2 -n4 clang-tidy -p build/native --quiet 2>/dev/null || true)

@@ -132,7 +132,16 @@ void host::register_host_services() {
         *m_save_asker, [this] { return main_window_handle(); },
         [this](const std::string& line) { m_console.print(line); });
     m_registry.add_instance(contextmenu_item::class_guid, m_playlist_export.get());
+    register_track_services();
     register_host_version_records(m_registry);
+}
+
+void host::register_track_services() {
+    m_registry.add_instance(metadb::class_guid, &m_metadb);
+    m_registry.add_instance(tag_writer::class_guid, &m_tag_writer);
+    m_registry.add_instance(input_entry::class_guid, &m_wav_input);
+    m_registry.add_instance(input_entry::class_guid, &m_flac_input);
+    m_registry.add_instance(pcm_converter::class_guid, &m_pcm_converter);
 }
 
 void host::install_dialog_hooks() {

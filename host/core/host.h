@@ -22,6 +22,7 @@
 #include "local_filesystem.h"
 #include "main_window.h"
 #include "media_collection.h"
+#include "media_input.h"
 #include "media_services.h"
 #include "playlist_export_command.h"
 #include "preferences_window.h"
@@ -29,6 +30,7 @@
 #include "service_registry.h"
 #include "titleformat_service.h"
 #include "track_database.h"
+#include "track_services.h"
 
 class host {
 public:
@@ -74,6 +76,8 @@ public:
 
 private:
     void register_host_services();
+    // The track database, tag writer, decoding and PCM conversion services.
+    void register_track_services();
     // Reads the library and the playlists from the profile folder.
     void load_media();
     void install_dialog_hooks();
@@ -101,6 +105,11 @@ private:
     service_impl_single_t<titleformat_compiler_impl> m_titleformat;
     std::unique_ptr<save_file_asker> m_save_asker;
     std::unique_ptr<service_impl_single_t<playlist_export_command>> m_playlist_export;
+    service_impl_single_t<metadb_impl> m_metadb{m_tracks};
+    service_impl_single_t<tag_writer_impl> m_tag_writer{m_tracks, m_console};
+    service_impl_single_t<wav_input_entry> m_wav_input;
+    service_impl_single_t<flac_input_entry> m_flac_input;
+    service_impl_single_t<pcm_converter_impl> m_pcm_converter;
     service_registry m_registry;
     std::unique_ptr<host_api_impl> m_api;
     std::unique_ptr<config_store> m_configuration;

@@ -74,6 +74,11 @@ std::string local_canonical_path(const std::string& path) {
     return std::string(kFilePrefix) + wide_to_utf8(std::wstring_view(buffer, n));
 }
 
+std::string track_path_of(const std::string& path) {
+    std::string canonical = local_canonical_path(path);
+    return canonical.empty() ? path : canonical;
+}
+
 bool local_filesystem::get_canonical_path(const char* path, string_sink& out) {
     std::string canonical = local_canonical_path(path);
     if (canonical.empty()) return false;

@@ -18,3 +18,6 @@ std::string local_path_of(const std::string& path);
 // The canonical form of a local path: "file://" and the full path; empty when the
 // path is not local or has no full form.
 std::string local_canonical_path(const std::string& path);
+// The path under which the host keeps a track: the canonical form of a local path,
+// any other path as it is.
+std::string track_path_of(const std::string& path);

@@ -62,8 +62,7 @@ std::vector<std::wstring> playlist_files(const std::wstring& folder) {
 }  // namespace
 
 service_ptr_t<metadb_handle> media_collection::handle_of(const track_list_entry& entry) {
-    std::string canonical = local_canonical_path(entry.path);
-    return m_tracks.handle_for(canonical.empty() ? entry.path : canonical, entry.subsong);
+    return m_tracks.handle_for(track_path_of(entry.path), entry.subsong);
 }
 
 void media_collection::load(const std::wstring& profile_folder, const std::function<void(const std::string&)>& report) {

@@ -1,6 +1,10 @@
 #include "track_database.h"
 
 #include "frame/api/exceptions.h"
+#include "frame/file_info_impl.h"
+#include "host/media/media_file.h"
+#include "host/media/media_formats.h"
+#include "local_filesystem.h"
 #include "track_formatting.h"
 
 #include <atomic>
@@ -20,6 +24,14 @@ class track_handle;
 struct track_database::shared_state {
     std::mutex lock;
     std::map<location, track_handle*> handles;
+    // What files said, by path, with the stamp of the version read; a file that could
+    // not be read is not kept.
+    struct file_facts {
+        media_file_stamp stamp;
+        file_info_impl info;
+    };
+    std::mutex info_lock;
+    std::map<std::string, file_facts> info;
 };
 
 namespace {
@@ -49,11 +61,33 @@ public:
 
     const char* get_path() override { return m_location.first.c_str(); }
     uint32_t get_subsong_index() override { return m_location.second; }
-    // Reading files and formatting come with the host's track information.
     bool get_info(file_info& out) override {
         out.meta_remove_all();
         out.info_remove_all();
-        return false;
+        out.set_length(0);
+        const std::string& path = m_location.first;
+        std::string local = local_path_of(path);
+        media_file_stamp stamp;
+        if (local.empty() || !media_file_stamp_of(local, stamp)) return false;
+        {
+            std::lock_guard<std::mutex> guard(m_state->info_lock);
+            auto known = m_state->info.find(path);
+            if (known != m_state->info.end() && known->second.stamp == stamp) {
+                out.copy(known->second.info);
+                return true;
+            }
+        }
+        track_database::shared_state::file_facts read;
+        read.stamp = stamp;
+        try {
+            media_read_info(local, read.info);
+        } catch (const std::exception&) {
+            return false;  // unreadable, or not a kind the host reads
+        }
+        out.copy(read.info);
+        std::lock_guard<std::mutex> guard(m_state->info_lock);
+        m_state->info[path] = std::move(read);
+        return true;
     }
     void format_title(titleformat_hook* hook, string_sink& out, const service_ptr_t<titleformat_object>& script,
                       titleformat_text_filter* filter) override {
@@ -90,6 +124,11 @@ service_ptr_t<metadb_handle> track_database::handle_for(const std::string& path,
     handle->service_add_ref();
     slot = handle;
     return service_ptr_t<metadb_handle>::adopt(handle);
+}
+
+void track_database::forget_info(const std::string& path) {
+    std::lock_guard<std::mutex> guard(m_state->info_lock);
+    m_state->info.erase(path);
 }
 
 size_t track_database::live_count() const {

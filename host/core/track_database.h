@@ -1,6 +1,8 @@
 // The host's track handles: one metadb_handle object per location (path and
 // subsong) for as long as someone holds it, so that equal locations compare equal as
 // pointers too.
+// A handle's get_info reads the file through host/media (by its extension) and keeps
+// what it read while the file's size and write time stay the same, until forget_info.
 // Any thread: lookups and the handles' last releases are serialised by one lock.
 #pragma once
 
@@ -24,6 +26,10 @@ public:
 
     // How many handles are alive now.
     size_t live_count() const;
+
+    // Forgets what was read from the file at `path` (a handle's path), so that the
+    // next get_info reads it again. Called after the file's tags were written.
+    void forget_info(const std::string& path);
 
     struct shared_state;
 

@@ -1,0 +1,28 @@
+// The host's decoding services: the input_entry of WAV files (decoded through
+// host/media) and of FLAC files (claimed, but decoding refused with
+// "FLAC decoding is not supported by this host"), and the PCM conversion service.
+// Any thread; each decoder on one thread at a time.
+#pragma once
+
+#include "frame/api/audio.h"
+#include "frame/api/input.h"
+
+class wav_input_entry : public input_entry {
+public:
+    bool is_our_path(const char* path, const char* extension) override;
+    void open_for_decoding(service_ptr_t<input_decoder>& out, const char* path, abort_callback& abort) override;
+};
+
+class flac_input_entry : public input_entry {
+public:
+    bool is_our_path(const char* path, const char* extension) override;
+    void open_for_decoding(service_ptr_t<input_decoder>& out, const char* path, abort_callback& abort) override;
+};
+
+// Rounds to the nearest step and clips; the host does not dither, so `dither` changes
+// nothing.
+class pcm_converter_impl : public pcm_converter {
+public:
+    void convert_to_int(const audio_chunk& chunk, mem_block_container& out, unsigned bits_per_sample,
+                        unsigned significant_bits, bool dither, float scale) override;
+};

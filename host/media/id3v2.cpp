@@ -1,0 +1,241 @@
+#include "id3v2.h"
+
+#include "media_bytes.h"
+#include "tag_names.h"
+#include "text_encoding.h"
+
+namespace {
+
+enum : uint8_t { kLatin1 = 0, kUtf16 = 1, kUtf16be = 2, kUtf8 = 3 };
+
+uint32_t syncsafe(const uint8_t* p) {
+    for (int i = 0; i < 4; ++i)
+        if (p[i] & 0x80) throw vellora_io::exception_io_data("Damaged ID3v2 tag: bad size");
+    return static_cast<uint32_t>(p[0]) << 21 | p[1] << 14 | p[2] << 7 | p[3];
+}
+
+void append_syncsafe(std::vector<uint8_t>& out, size_t v) {
+    if (v >= (1u << 28)) throw exception_overflow();
+    for (int shift = 21; shift >= 0; shift -= 7) out.push_back(static_cast<uint8_t>(v >> shift & 0x7F));
+}
+
+// Undoes unsynchronisation: every 0xFF 0x00 loses its 0x00.
+std::vector<uint8_t> resynchronise(const uint8_t* p, size_t size) {
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+        out.push_back(p[i]);
+        if (p[i] == 0xFF && i + 1 < size && p[i + 1] == 0x00) ++i;
+    }
+    return out;
+}
+
+bool valid_frame_id(const uint8_t* p) {
+    for (int i = 0; i < 4; ++i)
+        if (!((p[i] >= 'A' && p[i] <= 'Z') || (p[i] >= '0' && p[i] <= '9'))) return false;
+    return true;
+}
+
+// Splits encoded text at its terminators into UTF-8 strings; a trailing terminator
+// ends the last string without adding an empty one.
+std::vector<std::string> decode_strings(uint8_t encoding, const uint8_t* p, size_t size) {
+    std::vector<std::string> out;
+    bool wide = encoding == kUtf16 || encoding == kUtf16be;
+    size_t step = wide ? 2 : 1, start = 0;
+    bool big_endian = encoding == kUtf16be;
+    auto convert = [&](size_t from, size_t to) {
+        const uint8_t* s = p + from;
+        size_t n = to - from;
+        if (encoding == kLatin1) return latin1_to_utf8(s, n);
+        if (encoding == kUtf8) return utf8_or_latin1(s, n);
+        return utf16_to_utf8(s, n, big_endian);
+    };
+    size_t i = 0;
+    for (; i + step <= size; i += step) {
+        bool terminator = p[i] == 0 && (!wide || p[i + 1] == 0);
+        if (!terminator) continue;
+        out.push_back(convert(start, i));
+        start = i + step;
+    }
+    if (start < size) out.push_back(convert(start, size - (size - start) % step));
+    return out;
+}
+
+// Splits a body at the first terminator of its encoding: the text before it and the
+// offset after it.
+size_t first_terminator_end(uint8_t encoding, const std::vector<uint8_t>& body, size_t from) {
+    bool wide = encoding == kUtf16 || encoding == kUtf16be;
+    size_t step = wide ? 2 : 1;
+    for (size_t i = from; i + step <= body.size(); i += step)
+        if (body[i] == 0 && (!wide || body[i + 1] == 0)) return i + step;
+    return body.size();
+}
+
+uint8_t encoding_of(const id3_frame& frame) {
+    uint8_t encoding = frame.body.empty() ? uint8_t{kLatin1} : frame.body[0];
+    if (encoding > kUtf8) throw vellora_io::exception_io_data("Damaged ID3v2 tag: unknown text encoding");
+    return encoding;
+}
+
+// The host field name and values a frame carries; false for a frame that carries none.
+bool frame_field(const id3_frame& frame, std::string& name, std::vector<std::string>& values) {
+    if (frame.flags || frame.body.empty()) return false;
+    const std::vector<uint8_t>& body = frame.body;
+    if (frame.id == "TXXX") {
+        uint8_t encoding = encoding_of(frame);
+        size_t value_start = first_terminator_end(encoding, body, 1);
+        std::vector<std::string> description = decode_strings(encoding, body.data() + 1, value_start - 1);
+        if (description.empty() || description[0].empty()) return false;
+        name = description[0];
+        values = decode_strings(encoding, body.data() + value_start, body.size() - value_start);
+        return true;
+    }
+    if (frame.id == "COMM") {
+        uint8_t encoding = encoding_of(frame);
+        if (body.size() < 4) return false;
+        size_t text_start = first_terminator_end(encoding, body, 4);
+        std::vector<std::string> description = decode_strings(encoding, body.data() + 4, text_start - 4);
+        if (!description.empty() && !description[0].empty()) return false;
+        name = "comment";
+        values = decode_strings(encoding, body.data() + text_start, body.size() - text_start);
+        return true;
+    }
+    const known_field* row = known_field_by_id3(frame.id);
+    if (!row || frame.id[0] != 'T') return false;
+    name = row->host;
+    values = decode_strings(encoding_of(frame), body.data() + 1, body.size() - 1);
+    return true;
+}
+
+// Frames the writer replaces: those that can carry host fields, and the date parts
+// that version 2.4 no longer has.
+bool replaced_by_writer(const id3_frame& frame) {
+    if (frame.flags) return false;
+    if (frame.id == "TXXX" || frame.id == "TDAT" || frame.id == "TIME" || frame.id == "TRDA" || frame.id == "TSIZ")
+        return true;
+    if (frame.id == "COMM") {
+        std::string name;
+        std::vector<std::string> values;
+        try {
+            return frame_field(frame, name, values);
+        } catch (const vellora_io::exception_io_data&) {
+            return false;
+        }
+    }
+    return frame.id[0] == 'T' && known_field_by_id3(frame.id) != nullptr;
+}
+
+void append_frame(std::vector<uint8_t>& out, const std::string& id, const std::vector<uint8_t>& body, uint16_t flags) {
+    append_text(out, id);
+    append_syncsafe(out, body.size());
+    append_be(out, flags, 2);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+}  // namespace
+
+uint64_t id3v2_total_size(const uint8_t* header) {
+    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] == 0xFF || header[4] == 0xFF) return 0;
+    for (int i = 6; i < 10; ++i)
+        if (header[i] & 0x80) return 0;
+    uint64_t size = id3v2_header_size + syncsafe(header + 6);
+    if (header[3] == 4 && (header[5] & 0x10)) size += id3v2_header_size;  // footer
+    return size;
+}
+
+id3_tag id3v2_parse(const uint8_t* data, size_t size) {
+    if (size < id3v2_header_size || id3v2_total_size(data) == 0)
+        throw vellora_io::exception_io_data("Not an ID3v2 tag");
+    id3_tag tag;
+    tag.version = data[3];
+    if (tag.version < 3 || tag.version > 4)
+        throw vellora_io::exception_io_unsupported_format("ID3v2." + std::to_string(tag.version) +
+                                                          " tags are not supported");
+    uint8_t flags = data[5];
+    size_t body_size = syncsafe(data + 6);
+    if (body_size > size - id3v2_header_size) throw vellora_io::exception_io_data_truncation();
+    std::vector<uint8_t> body(data + id3v2_header_size, data + id3v2_header_size + body_size);
+    bool tag_unsync = (flags & 0x80) != 0;
+    if (tag_unsync && tag.version == 3) body = resynchronise(body.data(), body.size());
+
+    byte_cursor in(body);
+    if (flags & 0x40) {
+        if (tag.version == 3) {
+            in.skip(in.be(4));
+        } else {
+            uint32_t extended = syncsafe(in.take(4));
+            if (extended < 6) throw vellora_io::exception_io_data("Damaged ID3v2 tag: bad extended header");
+            in.skip(extended - 4);
+        }
+    }
+    while (in.remaining() >= id3v2_header_size && valid_frame_id(in.here())) {
+        id3_frame frame;
+        frame.id = in.text(4);
+        uint32_t frame_size = tag.version == 4 ? syncsafe(in.take(4)) : in.be(4);
+        uint16_t frame_flags = static_cast<uint16_t>(in.be(2));
+        const uint8_t* p = in.take(frame_size);
+        std::vector<uint8_t> frame_body(p, p + frame_size);
+        if (tag.version == 3) {
+            if (frame_flags & 0xC0) continue;  // compressed or encrypted: cannot be carried into 2.4
+            if (frame_flags & 0x20) {
+                if (frame_body.empty()) throw vellora_io::exception_io_data_truncation();
+                frame_body.erase(frame_body.begin());
+            }
+        } else {
+            if (frame_flags & 0x0C) {
+                frame.flags = frame_flags;  // compressed or encrypted: kept as it is
+            } else {
+                size_t skip = ((frame_flags & 0x40) ? 1 : 0) + ((frame_flags & 0x01) ? 4 : 0);
+                if (skip > frame_body.size()) throw vellora_io::exception_io_data_truncation();
+                frame_body.erase(frame_body.begin(), frame_body.begin() + static_cast<ptrdiff_t>(skip));
+                if ((frame_flags & 0x02) || tag_unsync)
+                    frame_body = resynchronise(frame_body.data(), frame_body.size());
+            }
+        }
+        frame.body = std::move(frame_body);
+        tag.frames.push_back(std::move(frame));
+    }
+    return tag;
+}
+
+void id3v2_read_fields(const id3_tag& tag, file_info& out) {
+    for (const id3_frame& frame : tag.frames) {
+        std::string name;
+        std::vector<std::string> values;
+        if (!frame_field(frame, name, values)) continue;
+        for (const std::string& value : values)
+            if (!value.empty()) out.meta_add_value(name.c_str(), value.c_str());
+    }
+}
+
+std::vector<uint8_t> id3v2_render(const file_info& info, const id3_tag* previous, size_t padding) {
+    std::vector<uint8_t> frames;
+    if (previous)
+        for (const id3_frame& frame : previous->frames)
+            if (!replaced_by_writer(frame)) append_frame(frames, frame.id, frame.body, frame.flags);
+    for (size_t field = 0; field < info.meta_get_count(); ++field) {
+        std::string name = info.meta_enum_name(field);
+        size_t count = info.meta_enum_value_count(field);
+        if (name.empty() || count == 0) continue;
+        std::vector<uint8_t> body{kUtf8};
+        const known_field* row = known_field_by_host_name(name);
+        std::string id = row ? row->id3 : "TXXX";
+        if (id == "COMM") {
+            append_text(body, "eng");
+            body.push_back(0);
+        } else if (id == "TXXX") {
+            append_text(body, name);
+            body.push_back(0);
+        }
+        for (size_t value = 0; value < count; ++value) {
+            if (value) body.push_back(0);
+            append_text(body, info.meta_enum_value(field, value));
+        }
+        append_frame(frames, id, body, 0);
+    }
+    std::vector<uint8_t> out{'I', 'D', '3', 4, 0, 0};
+    append_syncsafe(out, frames.size() + padding);
+    out.insert(out.end(), frames.begin(), frames.end());
+    out.resize(out.size() + padding, 0);
+    return out;
+}
