@@ -87,7 +87,8 @@ void context_menu::add_item_command(const service_ptr_t<contextmenu_item>& item,
     const bool disabled = (flags & kDisabledFlags) != 0;
     if (node && node->get_type() == contextmenu_item_node::type_popup) {
         bool existed = false;
-        for (const entry& e : *level) existed = existed || (e.command == no_command && !e.separator && e.text == text.str());
+        for (const entry& e : *level)
+            existed = existed || (e.command == no_command && !e.separator && e.text == text.str());
         entry& popup = submenu(*level, text.str());
         popup.flags |= flags;
         add_node_children(popup, *node, item, index, joined(path, text.str()), disabled);
@@ -121,7 +122,8 @@ void context_menu::add_node_children(entry& into, contextmenu_item_node& popup,
             if (has_commands(sub)) into.children.push_back(std::move(sub));
         } else if (type == contextmenu_item_node::type_command) {
             into.children.push_back({text.str(), flags});
-            add_command(into.children.back(), {item, index, child->get_guid(), joined(path, text.str()), child_disabled});
+            add_command(into.children.back(),
+                        {item, index, child->get_guid(), joined(path, text.str()), child_disabled});
         }
     }
     if (!into.children.empty() && into.children.back().separator) into.children.pop_back();

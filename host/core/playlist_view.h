@@ -45,7 +45,7 @@ private:
     std::function<void(POINT)> m_on_context_menu;
     HWND m_playlists = nullptr;  // children of the parent, which destroys them
     HWND m_list = nullptr;
-    std::vector<row> m_rows;     // the active playlist's texts, read when first shown
-    std::wstring m_number;       // the # column's text handed out last
-    bool m_showing = false;      // while refresh sets the list: no echo into the collection
+    std::vector<row> m_rows;  // the active playlist's texts, read when first shown
+    std::wstring m_number;    // the # column's text handed out last
+    bool m_showing = false;   // while refresh sets the list: no echo into the collection
 };

@@ -62,8 +62,7 @@ public:
     void add_child(service_ptr_t<contextmenu_item_node> child) { m_children.push_back(std::move(child)); }
 
     t_type get_type() override { return m_type; }
-    bool get_display_data(string_sink& name, unsigned& display_flags, const metadb_handle_list&,
-                          const guid&) override {
+    bool get_display_data(string_sink& name, unsigned& display_flags, const metadb_handle_list&, const guid&) override {
         name.set_string(m_name);
         display_flags = m_flags;
         return m_shown;
@@ -96,7 +95,8 @@ service_ptr_t<contextmenu_item_node> dynamic_popup() {
     popup->add_child(node(contextmenu_item_node::type_command, "First", 0, true, kFirst));
     popup->add_child(node(contextmenu_item_node::type_separator, ""));
     popup->add_child(node(contextmenu_item_node::type_command, "Hidden", 0, false, kDisabled));
-    popup->add_child(node(contextmenu_item_node::type_command, "Disabled", contextmenu_flags::disabled, true, kDisabled));
+    popup->add_child(
+        node(contextmenu_item_node::type_command, "Disabled", contextmenu_flags::disabled, true, kDisabled));
     popup->add_child(node(contextmenu_item_node::type_command, "Checked", contextmenu_flags::checked, true, kChecked));
     auto more = service_new<probe_node, probe_node>(contextmenu_item_node::type_popup, "More", 0u, true, guid{});
     more->add_child(node(contextmenu_item_node::type_command, "Inner", 0, true, kInner));
@@ -181,8 +181,9 @@ public:
         case dialog: {
             probe_dialog box;
             INT_PTR result = box.run(owner);
-            console::print(std::string("context probe: Dialog... closed with ") +
-                           (result == IDOK ? "OK" : result == IDCANCEL ? "Cancel" : "an error"));
+            console::print(std::string("context probe: Dialog... closed with ") + (result == IDOK       ? "OK"
+                                                                                   : result == IDCANCEL ? "Cancel"
+                                                                                                        : "an error"));
             break;
         }
         default: break;
@@ -198,7 +199,6 @@ public:
 };
 
 service_factory_single_t<context_probe, contextmenu_item> g_context_probe;
-componentversion_impl_simple_factory g_version_record("Context probe", "0.1",
-                                                      "Test component: context-menu commands.");
+componentversion_impl_simple_factory g_version_record("Context probe", "0.1", "Test component: context-menu commands.");
 
 }  // namespace
