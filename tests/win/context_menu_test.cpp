@@ -115,7 +115,8 @@ TEST(ContextMenu, CommandsRunOnExactlyTheSelectedTracksByTheirMenuPath) {
         {"Probe/Dynamic/Checked", true, "context probe: Dynamic/Checked"},
         {"Probe/Dynamic/More/Inner", true, "context probe: Dynamic/More/Inner"},
         {"Probe/Dynamic/Hidden", false, "No context menu command Probe/Dynamic/Hidden for the selection"},
-        {"Probe/Dynamic/Disabled", false, "The context menu command Probe/Dynamic/Disabled is disabled for the selection"},
+        {"Probe/Dynamic/Disabled", false,
+         "The context menu command Probe/Dynamic/Disabled is disabled for the selection"},
         {"Never shown", false, "No context menu command Never shown for the selection"},
         {"Probe", false, "No context menu command Probe for the selection"},
         {"probe/nested/deep", false, "No context menu command probe/nested/deep for the selection"},
@@ -202,10 +203,13 @@ TEST(Playlists, AddingWritesAFileThatKeepsWhatTheOldOneHeld) {
         {"UTF-8 with a comment, a bad line and no line break at the end",
          bytes_of("# mine\nC:\\a.mp3\nbad \xC3\x28\nC:\\b.mp3"), true,
          bytes_of("# mine\nC:\\a.mp3\nbad \xC3\x28\nC:\\b.mp3\r\n"), false},
-        {"UTF-16LE stays UTF-16LE", {0xFF, 0xFE, 'C', 0, ':', 0, '\\', 0, 0xC5, 0, '\n', 0}, true,
-         {0xFF, 0xFE, 'C', 0, ':', 0, '\\', 0, 0xC5, 0, '\n', 0}, true},
-        {"a locked playlist is left alone", bytes_of("#locked\nC:\\a.mp3\n"), false,
-         bytes_of("#locked\nC:\\a.mp3\n"), false},
+        {"UTF-16LE stays UTF-16LE",
+         {0xFF, 0xFE, 'C', 0, ':', 0, '\\', 0, 0xC5, 0, '\n', 0},
+         true,
+         {0xFF, 0xFE, 'C', 0, ':', 0, '\\', 0, 0xC5, 0, '\n', 0},
+         true},
+        {"a locked playlist is left alone", bytes_of("#locked\nC:\\a.mp3\n"), false, bytes_of("#locked\nC:\\a.mp3\n"),
+         false},
     };
     for (const add_case& c : cases) {
         SCOPED_TRACE(c.what);
