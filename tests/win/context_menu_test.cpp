@@ -279,3 +279,83 @@ TEST(Playlists, TheActivePlaylistAndItsFocusAreWhatComponentsSee) {
     EXPECT_EQ(4u, playlists->playlist_get_item_count(1));
     EXPECT_EQ(1u, playlists->playlist_get_item_count(0));
 }
+
+TEST(PlaylistView, SwitchesPlaylistsAndHandsTheSelectionAndFocusOn) {
+    scratch_folder scratch;
+    CreateDirectoryW(scratch.sub(L"profile").c_str(), nullptr);
+    CreateDirectoryW(scratch.sub(L"profile\\playlists").c_str(), nullptr);
+    write_file(scratch.sub(L"profile\\playlists\\one.txt"), bytes_of("C:\\a.mp3\n"));
+    write_file(scratch.sub(L"profile\\playlists\\two.txt"), bytes_of("C:\\a.mp3\nC:\\b.mp3\nC:\\c.mp3\n"));
+    host h(test_host_options(scratch.sub(L"components"), scratch.sub(L"profile")));
+    h.start();
+    auto playlists = only_instance<playlist_manager>(h);
+    ASSERT_TRUE(playlists);
+    HWND window = h.main_window_handle();
+    HWND combo = FindWindowExW(window, nullptr, WC_COMBOBOXW, nullptr);
+    HWND list = FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr);
+    ASSERT_TRUE(combo && list);
+    EXPECT_EQ(2, SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    EXPECT_EQ(1, ListView_GetItemCount(list));
+
+    // The user picks the second playlist, as the drop-down list tells its parent.
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    EXPECT_EQ(1u, playlists->get_active_playlist());
+    ASSERT_EQ(3, ListView_GetItemCount(list));
+    wchar_t text[64] = L"";
+    ListView_GetItemText(list, 2, 3, text, 64);
+    EXPECT_STREQ(L"C:\\c.mp3", text);
+    ListView_GetItemText(list, 2, 0, text, 64);
+    EXPECT_STREQ(L"3", text);
+
+    // Selecting and focusing in the list is what the playlist service answers.
+    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(list, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(2u, playlists->playlist_get_focus_item(1));
+    metadb_handle_list_impl selection;
+    h.media().get_selection(1, selection);
+    ASSERT_EQ(2u, selection.get_count());
+    EXPECT_STREQ("file://C:\\a.mp3", selection.get_item(0)->get_path());
+    EXPECT_STREQ("file://C:\\c.mp3", selection.get_item(1)->get_path());
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    selection = metadb_handle_list_impl();
+    h.media().get_selection(1, selection);
+    EXPECT_EQ(0u, selection.get_count());
+
+    // A scripted selection shows in the list.
+    h.media().select_range(1, 1, 1);
+    h.refresh_playlist_view();
+    EXPECT_EQ(1u, ListView_GetSelectedCount(list));
+    EXPECT_EQ(1, ListView_GetNextItem(list, -1, LVNI_SELECTED));
+    EXPECT_EQ(1, ListView_GetNextItem(list, -1, LVNI_FOCUSED));
+}
+
+TEST(ContextMenu, TheMenuKeyOpensItAtTheFocusedTrack) {
+    probe_host run(false, true);
+    HWND window = run.h->main_window_handle();
+    SetWindowPos(window, HWND_TOP, 0, 0, 760, 480, SWP_SHOWWINDOW);
+    run.h->media().select_range(0, 2, 2);
+    run.h->refresh_playlist_view();
+    HWND list = FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr);
+    ASSERT_TRUE(list);
+    SetFocus(list);
+    static RECT menu_area;
+    menu_area = RECT{};
+    UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND menu = FindWindowW(L"#32768", nullptr)) {
+            GetWindowRect(menu, &menu_area);
+            EndMenu();
+        }
+    });
+    // The key as the list gets it; the menu loop runs inside this call.
+    SendMessageW(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), -1);
+    KillTimer(nullptr, timer);
+    RECT item{};
+    item.left = LVIR_LABEL;
+    ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item)));
+    POINT below{item.left, item.bottom};
+    ClientToScreen(list, &below);
+    EXPECT_NE(0, menu_area.right - menu_area.left);
+    EXPECT_NEAR(below.x, menu_area.left, 2);
+    EXPECT_NEAR(below.y, menu_area.top, 2);
+}
