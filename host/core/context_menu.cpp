@@ -69,36 +69,46 @@ void context_menu::add_item_command(const service_ptr_t<contextmenu_item>& item,
     item->get_item_default_path(index, popup_path);
 
     // The submenus of the popup path; empty pieces ("A//B", a leading "/") name none.
-    std::vector<entry>* level = &m_entries;
+    std::vector<std::string> pieces;
     std::string path;
     const std::string& p = popup_path.str();
     for (size_t start = 0; start <= p.size();) {
         size_t end = p.find('/', start);
         if (end == std::string::npos) end = p.size();
         if (end > start) {
-            std::string piece = p.substr(start, end - start);
-            level = &submenu(*level, piece).children;
-            path = joined(path, piece);
+            pieces.push_back(p.substr(start, end - start));
+            path = joined(path, pieces.back());
         }
         start = end + 1;
     }
 
-    service_ptr_t<contextmenu_item_node> node = item->instantiate_item(index, m_selection, guid{});
+    // Everything the component is asked comes first: when it throws, the menu is as it was.
+    const size_t commands_before = m_commands.size();
+    entry built{text.str(), flags};
     const bool disabled = (flags & kDisabledFlags) != 0;
-    if (node && node->get_type() == contextmenu_item_node::type_popup) {
-        bool existed = false;
-        for (const entry& e : *level)
-            existed = existed || (e.command == no_command && !e.separator && e.text == text.str());
-        entry& popup = submenu(*level, text.str());
-        popup.flags |= flags;
-        add_node_children(popup, *node, item, index, joined(path, text.str()), disabled);
-        // A popup with nothing to offer is no help to anyone.
-        if (!existed && !has_commands(popup)) level->pop_back();
+    try {
+        service_ptr_t<contextmenu_item_node> node = item->instantiate_item(index, m_selection, guid{});
+        if (node && node->get_type() == contextmenu_item_node::type_popup) {
+            add_node_children(built, *node, item, index, joined(path, text.str()), disabled);
+            // A popup with nothing to offer is no help to anyone.
+            if (!has_commands(built)) return;
+        } else {
+            add_command(built, {item, index, guid{}, joined(path, text.str()), disabled});
+        }
+    } catch (...) {
+        m_commands.resize(commands_before);
+        throw;
+    }
+
+    std::vector<entry>* level = &m_entries;
+    for (const std::string& piece : pieces) level = &submenu(*level, piece).children;
+    if (built.command != no_command) {
+        level->push_back(std::move(built));
         return;
     }
-    entry leaf{text.str(), flags};
-    level->push_back(leaf);
-    add_command(level->back(), {item, index, guid{}, joined(path, text.str()), disabled});
+    entry& popup = submenu(*level, built.text);
+    popup.flags |= built.flags;
+    for (entry& child : built.children) popup.children.push_back(std::move(child));
 }
 
 void context_menu::add_node_children(entry& into, contextmenu_item_node& popup,

@@ -21,6 +21,9 @@
 //                                       (OK, Cancel) and prints "Dialog... closed with
 //                                       OK" or "Cancel"
 //   6      Never shown   (none)         its display query always says no
+//   7      Unshowable    Probe/Broken   shown, but asking for its node throws
+//                                       std::runtime_error "the probe's command
+//                                       cannot be shown"
 #include <windows.h>
 
 #include <stdexcept>
@@ -123,11 +126,11 @@ struct command_row {
     const char* name;
     const char* path;
 };
-constexpr command_row kCommands[] = {{"Plain", ""},      {"Deep", "Probe/Nested"}, {"Dynamic", "Probe"},
-                                     {"Fails", "Probe"}, {"Ask", "Probe"},         {"Dialog...", "Probe"},
-                                     {"Never shown", ""}};
+constexpr command_row kCommands[] = {
+    {"Plain", ""},    {"Deep", "Probe/Nested"}, {"Dynamic", "Probe"}, {"Fails", "Probe"},
+    {"Ask", "Probe"}, {"Dialog...", "Probe"},   {"Never shown", ""},  {"Unshowable", "Probe/Broken"}};
 constexpr unsigned kCommandCount = sizeof kCommands / sizeof kCommands[0];
-enum : unsigned { plain, deep, dynamic, fails, ask, dialog, never_shown };
+enum : unsigned { plain, deep, dynamic, fails, ask, dialog, never_shown, unshowable };
 
 class context_probe : public contextmenu_item {
 public:
@@ -135,6 +138,7 @@ public:
     service_ptr_t<contextmenu_item_node> instantiate_item(unsigned index, const metadb_handle_list&,
                                                           const guid&) override {
         if (index == dynamic) return dynamic_popup();
+        if (index == unshowable) throw std::runtime_error("the probe's command cannot be shown");
         if (index >= kCommandCount) return nullptr;
         return node(contextmenu_item_node::type_command, kCommands[index].name);
     }

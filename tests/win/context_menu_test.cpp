@@ -89,6 +89,9 @@ TEST(ContextMenu, BuiltFromEveryCommandThatShowsForTheSelection) {
     std::string text;
     outline(popup.get(), 0, text);
     EXPECT_EQ(kProbeMenu, text);
+    // A command whose node cannot be had is left out, without an empty "Broken" submenu.
+    EXPECT_TRUE(has_line(run.h->console().lines(),
+                         "Context menu: the command Unshowable failed to show: the probe's command cannot be shown"));
     // Every command entry runs one command; the hidden ones have none.
     EXPECT_EQ(9u, menu.command_count());
     EXPECT_EQ("Probe/Dynamic/More/Inner", menu.path_of(menu.find("Probe/Dynamic/More/Inner")));
