@@ -93,6 +93,12 @@ struct local_memory_traits {
     static HLOCAL invalid() { return nullptr; }
     static void close(HLOCAL h) { LocalFree(h); }
 };
+// Memory that the shell or COM allocated for the caller (an item identifier list from
+// SHBrowseForFolder, and the like), freed with CoTaskMemFree.
+struct co_task_memory_traits {
+    static void* invalid() { return nullptr; }
+    static void close(void* p) { CoTaskMemFree(p); }
+};
 // CryptoAPI: a provider context, a key and a hash. A hash and a key must go before
 // the provider they came from, so declare the provider first.
 struct crypt_provider_traits {
@@ -126,6 +132,7 @@ using region_t = win32_handle<HRGN, gdi_region_traits>;
 using theme_t = win32_handle<HTHEME, theme_traits>;
 using window_t = win32_handle<HWND, window_traits>;
 using local_memory_t = win32_handle<HLOCAL, local_memory_traits>;
+using co_task_memory_t = win32_handle<void*, co_task_memory_traits>;
 using crypt_provider_t = win32_handle<HCRYPTPROV, crypt_provider_traits>;
 using crypt_key_t = win32_handle<HCRYPTKEY, crypt_key_traits>;
 using crypt_hash_t = win32_handle<HCRYPTHASH, crypt_hash_traits>;

@@ -11,11 +11,19 @@
 #include "frame/utf16_win.h"
 #include "host/shared/shared_host.h"
 #include "host_version.h"
+#include "track_commands.h"
+#include "track_file_dialogs.h"
+#include "track_files.h"
 
 namespace {
 
 constexpr UINT_PTR kWaitTimer = 1;
 constexpr UINT_PTR kConsoleWaitTimer = 2;
+constexpr UINT_PTR kCommandPressTimer = 3;
+// A press during a context command is tried this often, this far apart, while the
+// window it names has not come up yet.
+constexpr UINT kCommandPressIntervalMs = 100;
+constexpr unsigned kCommandPressAttempts = 100;
 // How long shutdown lets aborted transfers wind down before unloading.
 constexpr DWORD kTransferWindDownMs = 5000;
 
@@ -190,6 +198,14 @@ void host::start() {
         if (id == main_window::command_preferences) open_preferences("");
         if (id == main_window::command_list_components)
             for (const std::string& line : component_list()) m_console.print(line);
+        if (id == main_window::command_add_files) {
+            std::vector<std::string> files = ask_for_track_files(m_window->handle());
+            if (!files.empty()) add_tracks(files, true);
+        }
+        if (id == main_window::command_add_folder) {
+            std::string folder = ask_for_track_folder(m_window->handle());
+            if (!folder.empty()) add_tracks({folder}, true);
+        }
         if (id >= host_menu::first_command_id) m_menu.execute(id);
     };
     events.on_close = [this] { quit(0); };
@@ -197,6 +213,8 @@ void host::start() {
         if (id == kWaitTimer) {
             KillTimer(m_window->handle(), kWaitTimer);
             run_next_action();
+        } else if (id == kCommandPressTimer) {
+            press_during_command();
         } else if (id == kConsoleWaitTimer) {
             KillTimer(m_window->handle(), kConsoleWaitTimer);
             m_console.print("Timed out waiting for console text: " + m_waiting_for);
@@ -223,6 +241,9 @@ void host::start() {
     });
     m_callbacks.set_wake([window] { window->wake(); });
     m_api->set_main_window(m_window->handle());
+    m_view =
+        std::make_unique<playlist_view>(m_window->handle(), m_media, [this](POINT at) { show_selection_menu(at); });
+    m_window->attach_playlist_view(m_view.get());
 
     m_console.print("Vellora reference host " VLHOST_VERSION ", profile " + wide_to_utf8(m_profile_folder));
     load_media();
@@ -240,6 +261,45 @@ void host::load_media() {
     if (m_media.found_any_file())
         m_console.print("Library items: " + std::to_string(m_media.library_items().size()) +
                         "; playlists: " + std::to_string(m_media.playlists().size()));
+    refresh_playlist_view();
+}
+
+void host::refresh_playlist_view() {
+    if (m_view) m_view->refresh();
+}
+
+bool host::add_tracks(const std::vector<std::string>& paths, bool interactive) {
+    auto claims = decodable_file_test(m_registry);
+    std::vector<std::string> files;
+    std::string error;
+    bool ok = true;
+    for (const std::string& path : paths) ok = ok && track_files_of(path, claims, files, error);
+    if (ok && files.empty()) {
+        m_console.print("No tracks to add in " + (paths.empty() ? std::string() : paths[0]));
+        return true;
+    }
+    ok = ok && m_media.add_to_active_playlist(files, error);
+    if (!ok) {
+        const std::string line = "Could not add tracks: " + error;
+        m_console.print(line);
+        if (interactive) uMessageBox(main_window_handle(), line.c_str(), "Add tracks", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    const host_playlist& playlist = m_media.playlists()[m_media.active_playlist()];
+    m_console.print("Playlist " + playlist.name + ": added " + std::to_string(files.size()) + " track(s)");
+    refresh_playlist_view();
+    return true;
+}
+
+context_menu host::selection_menu() {
+    metadb_handle_list_impl selection;
+    m_media.get_selection(m_media.active_playlist(), selection);
+    return build_context_menu(m_registry, selection, [this](const std::string& line) { m_console.print(line); });
+}
+
+void host::show_selection_menu(POINT at) {
+    context_menu menu = selection_menu();
+    show_context_menu(menu, main_window_handle(), at, [this](const std::string& line) { m_console.print(line); });
 }
 
 void host::call_hooks(bool starting) {
@@ -288,6 +348,16 @@ bool host::console_has_text_after_cursor(const std::string& text) {
 }
 
 void host::run_next_action() {
+    // A modal loop inside an action (a context command's dialog) must not start the next.
+    if (m_running_actions) return;
+    m_running_actions = true;
+    struct done_running {
+        bool& flag;
+        ~done_running() { flag = false; }
+    } running{m_running_actions};
+    auto failed = [this] {
+        if (m_exit_code == 0) m_exit_code = kScriptedActionFailedExitCode;
+    };
     while (!m_pending_actions.empty() && m_waiting_for.empty()) {
         host_action action = m_pending_actions.front();
         m_pending_actions.pop_front();
@@ -322,9 +392,82 @@ void host::run_next_action() {
                 m_console.print("No enabled button " + action.button + " in a window " + action.text);
             break;
         case host_action::open_preferences: open_preferences(action.text); break;
+        case host_action::playlist_add:
+            if (!run_playlist_add(action.text)) failed();
+            break;
+        case host_action::select_tracks:
+            if (!run_select(action)) failed();
+            break;
+        case host_action::run_context:
+            if (!run_context(action.text)) failed();
+            break;
         case host_action::quit: quit(m_exit_code); return;
         }
     }
+}
+
+bool host::run_playlist_add(const std::string& path) {
+    // Relative to the folder the host was started in, as a shell user means it.
+    wchar_t full[MAX_PATH * 4];
+    DWORD n = GetFullPathNameW(utf8_to_wide(path).c_str(), MAX_PATH * 4, full, nullptr);
+    return add_tracks({n > 0 && n < MAX_PATH * 4 ? wide_to_utf8(std::wstring(full, n)) : path}, false);
+}
+
+bool host::run_select(const host_action& action) {
+    const size_t active = m_media.active_playlist();
+    if (active >= m_media.playlists().size()) {
+        m_console.print("--select " + action.text + ": there is no playlist");
+        return false;
+    }
+    const host_playlist& playlist = m_media.playlists()[active];
+    const size_t count = playlist.items.size();
+    size_t first = action.first ? action.first - 1 : 0;
+    size_t last = action.first ? action.last - 1 : count - 1;
+    if (count == 0 || last >= count) {
+        m_console.print("--select " + action.text + ": the playlist " + playlist.name + " has " +
+                        std::to_string(count) + " track(s)");
+        return false;
+    }
+    m_media.select_range(active, first, last);
+    refresh_playlist_view();
+    m_console.print("Selected tracks " + std::to_string(first + 1) + " to " + std::to_string(last + 1) + " of " +
+                    playlist.name);
+    return true;
+}
+
+bool host::run_context(const std::string& path) {
+    // The presses right after the command are for the windows it opens: they are
+    // pressed from a timer while the command runs its modal loop.
+    while (!m_pending_actions.empty() && m_pending_actions.front().kind == host_action::press_button) {
+        m_command_presses.push_back(m_pending_actions.front());
+        m_pending_actions.pop_front();
+    }
+    m_press_attempts = 0;
+    if (!m_command_presses.empty()) SetTimer(m_window->handle(), kCommandPressTimer, kCommandPressIntervalMs, nullptr);
+    context_menu menu = selection_menu();
+    bool ok = run_context_command_by_path(menu, path, main_window_handle(),
+                                          [this](const std::string& line) { m_console.print(line); });
+    KillTimer(m_window->handle(), kCommandPressTimer);
+    // What the command did not need is pressed afterwards, as usual.
+    while (!m_command_presses.empty()) {
+        m_pending_actions.push_front(m_command_presses.back());
+        m_command_presses.pop_back();
+    }
+    return ok;
+}
+
+void host::press_during_command() {
+    if (m_command_presses.empty()) return;
+    const host_action& action = m_command_presses.front();
+    if (press_window_control(utf8_to_wide(action.text), utf8_to_wide(action.button))) {
+        m_console.print("Pressed: " + action.text + " | " + action.button);
+    } else if (++m_press_attempts < kCommandPressAttempts) {
+        return;
+    } else {
+        m_console.print("No enabled button " + action.button + " in a window " + action.text);
+    }
+    m_command_presses.pop_front();
+    m_press_attempts = 0;
 }
 
 void host::open_preferences(const std::string& page_name) {
@@ -369,6 +512,8 @@ void host::shutdown() {
     for (DWORD waited = 0; m_http->transfers_in_flight() > 0 && waited < kTransferWindDownMs; waited += 20) Sleep(20);
     close_component_windows();
     m_menu.clear();
+    if (m_window) m_window->attach_playlist_view(nullptr);
+    m_view.reset();
     m_callbacks.close();
     m_loader->unload_all();
     m_console.print("Configuration saved; components unloaded.");

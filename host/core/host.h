@@ -12,6 +12,7 @@
 
 #include "component_loader.h"
 #include "config_store.h"
+#include "context_menu.h"
 #include "frame/service_factory.h"
 #include "host_api_impl.h"
 #include "host_console.h"
@@ -25,6 +26,7 @@
 #include "media_input.h"
 #include "media_services.h"
 #include "playlist_export_command.h"
+#include "playlist_view.h"
 #include "preferences_window.h"
 #include "save_file_dialog.h"
 #include "service_registry.h"
@@ -70,8 +72,21 @@ public:
     const component_loader& loader() const { return *m_loader; }
     const std::wstring& profile_folder() const { return m_profile_folder; }
     track_database& tracks() { return m_tracks; }
-    // The library and playlists read from the profile folder at start.
+    // The library and playlists read from the profile folder at start, with what the
+    // playlist view and the scripted actions changed since.
     const media_collection& media() const { return m_media; }
+    media_collection& media() { return m_media; }
+
+    // Adds files (and the tracks in folders, see track_files.h) to the active playlist
+    // and shows them. A failure is a console line and, when `interactive`, a message
+    // box; answers false then.
+    bool add_tracks(const std::vector<std::string>& paths, bool interactive);
+    // The context menu of the active playlist's selection now.
+    context_menu selection_menu();
+    // Shows the selection's context menu at the screen point `at` and runs the choice.
+    void show_selection_menu(POINT at);
+    // Shows the playlists and the active playlist as the media collection holds them.
+    void refresh_playlist_view();
     HWND main_window_handle() const { return m_window ? m_window->handle() : nullptr; }
 
 private:
@@ -86,6 +101,12 @@ private:
     // handle their last messages.
     void close_component_windows();
     void run_next_action();
+    // The scripted actions of the playlist and its context menu; false when they failed.
+    bool run_playlist_add(const std::string& path);
+    bool run_select(const host_action& action);
+    bool run_context(const std::string& path);
+    // Presses the next queued press of a running context command, when its window is there.
+    void press_during_command();
     bool console_has_text_after_cursor(const std::string& text);
     void quit(int exit_code);
 
@@ -115,11 +136,17 @@ private:
     std::unique_ptr<config_store> m_configuration;
     std::unique_ptr<component_loader> m_loader;
     std::unique_ptr<main_window> m_window;
+    std::unique_ptr<playlist_view> m_view;
     host_menu m_menu;
     preferences_window* m_preferences = nullptr;  // deletes itself with its window
     guid m_last_preferences_node;
 
     std::deque<host_action> m_pending_actions;
+    bool m_running_actions = false;  // run_next_action is on the stack
+    // The --press actions that follow a running --context, pressed from a timer while
+    // the command's modal windows run; how often the first was tried.
+    std::deque<host_action> m_command_presses;
+    unsigned m_press_attempts = 0;
     // While a wait_console action runs: its text; the console line index it searches from.
     std::string m_waiting_for;
     std::atomic<bool> m_waiting{false};  // read by the console listener on any thread

@@ -33,8 +33,38 @@ const char* host_usage_text() {
            "  --prefs NAME         open the preferences window on the page NAME\n"
            "  --press TITLE|TEXT   click the enabled control TEXT of the open window TITLE: a button by\n"
            "                       its text, another control by its text or the text of its <A> link\n"
-           "  --quit               shut down (saving configuration) and exit\n";
+           "  --playlist-add PATH  add the file PATH, or the tracks in the folder PATH and its folders,\n"
+           "                       to the active playlist (made as \"Default\" when there is none)\n"
+           "  --select RANGE       select tracks N..M (from 1, inclusive), N, or all of the active\n"
+           "                       playlist; the first one gets the focus\n"
+           "  --context PATH       run the context-menu command PATH on the selection, its menu path as\n"
+           "                       the menu shows it (\"Send to Device/Default\"); --press actions right\n"
+           "                       after it press the windows the command opens while it runs\n"
+           "  --quit               shut down (saving configuration) and exit\n"
+           "A failed --playlist-add, --select or --context is a console line; the host then exits\n"
+           "with code 4 (a --wait-console that timed out: 3).\n";
 }
+
+namespace {
+
+// "all", "N" or "N..M" with 1 <= N <= M.
+bool parse_selection_range(const std::wstring& text, size_t& first, size_t& last) {
+    if (text == L"all") {
+        first = last = 0;
+        return true;
+    }
+    auto number = [](const std::wstring& digits, size_t& out) {
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of(L"0123456789") != std::wstring::npos)
+            return false;
+        out = std::stoul(digits);
+        return out > 0;
+    };
+    size_t dots = text.find(L"..");
+    if (dots == std::wstring::npos) return number(text, first) && number(text, last);
+    return number(text.substr(0, dots), first) && number(text.substr(dots + 2), last) && first <= last;
+}
+
+}  // namespace
 
 bool parse_host_options(const std::vector<std::wstring>& args, host_options& out, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -128,6 +158,22 @@ bool parse_host_options(const std::vector<std::wstring>& args, host_options& out
             }
             out.actions.push_back(
                 {host_action::press_button, 0, wide_to_utf8(v.substr(0, bar)), wide_to_utf8(v.substr(bar + 1))});
+        } else if (a == L"--playlist-add" || a == L"--context") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = wide_to_utf8(a) + (a == L"--context" ? " takes a menu path" : " takes a file or folder");
+                return false;
+            }
+            out.actions.push_back(
+                {a == L"--context" ? host_action::run_context : host_action::playlist_add, 0, wide_to_utf8(v)});
+        } else if (a == L"--select") {
+            if (!value(v)) return false;
+            host_action action{host_action::select_tracks, 0, wide_to_utf8(v)};
+            if (!parse_selection_range(v, action.first, action.last)) {
+                error = "--select takes N..M (1 <= N <= M), N or all";
+                return false;
+            }
+            out.actions.push_back(action);
         } else if (a == L"--quit") {
             out.actions.push_back({host_action::quit});
         } else {

@@ -6,13 +6,28 @@
 #include <vector>
 
 struct host_action {
-    enum kind_t { list_components, wait_ms, quit, run_menu, show_menu, wait_console, press_button, open_preferences };
+    enum kind_t {
+        list_components,
+        wait_ms,
+        quit,
+        run_menu,
+        show_menu,
+        wait_console,
+        press_button,
+        open_preferences,
+        playlist_add,
+        select_tracks,
+        run_context,
+    };
     kind_t kind;
     unsigned milliseconds = 0;  // wait_ms; the time limit of wait_console
-    // The command name, the console text waited for, the window title, or the
-    // preferences page's name.
+    // The command name, the console text waited for, the window title, the
+    // preferences page's name, the file or folder to add, the context-menu path, or
+    // the selection as written.
     std::string text;
     std::string button;  // press_button: the control's text
+    // select_tracks: the 1-based inclusive range of items; 0 and 0 for all of them.
+    size_t first = 0, last = 0;
 };
 
 struct host_options {
@@ -42,6 +57,10 @@ struct host_options {
 // Parses the arguments after the program name. On a bad argument answers false with
 // a message in `error`.
 bool parse_host_options(const std::vector<std::wstring>& args, host_options& out, std::string& error);
+
+// Exit code of a run in which a scripted action failed (a context-menu command that
+// is missing or failed, a selection beyond the playlist, a path that cannot be added).
+constexpr int kScriptedActionFailedExitCode = 4;
 
 // The command-line help text.
 const char* host_usage_text();

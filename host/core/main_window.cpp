@@ -3,6 +3,7 @@
 #include "frame/api/exceptions.h"
 #include "frame/seh_guard_win.h"
 #include "frame/utf16_win.h"
+#include "playlist_view.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ void register_class() {
 HMENU build_menu_bar(HMENU& help) {
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, main_window::command_add_files, L"Add &files...");
+    AppendMenuW(file, MF_STRING, main_window::command_add_folder, L"Add f&older...");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(file, MF_STRING, main_window::command_preferences, L"&Preferences...");
     AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(file, MF_STRING, main_window::command_exit, L"E&xit");
@@ -68,9 +72,7 @@ main_window::main_window(events handlers, bool show) : m_events(std::move(handle
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
                              L"Courier New"));
     SendMessageW(m_console, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
-    RECT client;
-    GetClientRect(m_window, &client);
-    MoveWindow(m_console, 0, 0, client.right, client.bottom, FALSE);
+    lay_out();
     if (show) {
         ShowWindow(m_window, SW_SHOWNORMAL);
         UpdateWindow(m_window);
@@ -92,6 +94,20 @@ void main_window::append_line(const std::string& line) {
         m_pending.push_back(line);
     }
     if (first) PostMessageW(m_window, kShowLinesMessage, 0, 0);
+}
+
+void main_window::attach_playlist_view(playlist_view* view) {
+    m_view = view;
+    lay_out();
+}
+
+void main_window::lay_out() {
+    RECT client;
+    GetClientRect(m_window, &client);
+    // The playlist view takes the upper three fifths, the console the rest.
+    int console_top = m_view ? client.bottom * 3 / 5 : 0;
+    if (m_view) m_view->move(RECT{0, 0, client.right, console_top - 2});
+    MoveWindow(m_console, 0, console_top, client.right, client.bottom - console_top, TRUE);
 }
 
 void main_window::wake() { PostMessageW(m_window, kWakeMessage, 0, 0); }
@@ -132,8 +148,20 @@ void main_window::on_command(UINT id) {
 
 LRESULT main_window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_SIZE: MoveWindow(m_console, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE); return 0;
-    case WM_COMMAND: on_command(LOWORD(wparam)); return 0;
+    case WM_SIZE: lay_out(); return 0;
+    case WM_COMMAND:
+        if (lparam && m_view && m_view->on_command(wparam, lparam)) return 0;
+        on_command(LOWORD(wparam));
+        return 0;
+    case WM_NOTIFY:
+        if (m_view && m_view->on_notify(*reinterpret_cast<const NMHDR*>(lparam))) return 0;
+        return DefWindowProcW(m_window, message, wparam, lparam);
+    case WM_CONTEXTMENU:
+        if (m_view && m_view->on_context_menu(reinterpret_cast<HWND>(wparam), lparam)) return 0;
+        return DefWindowProcW(m_window, message, wparam, lparam);
+    case WM_SETFOCUS:
+        if (m_view) SetFocus(m_view->list());
+        return 0;
     case WM_INITMENUPOPUP:
         if (m_events.on_menu_popup) m_events.on_menu_popup(reinterpret_cast<HMENU>(wparam));
         return 0;

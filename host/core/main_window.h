@@ -1,5 +1,6 @@
-// The host's main window: a menu bar and a console pane that shows every console
-// line. Created and used on the main thread; append_line may be called from any thread.
+// The host's main window: a menu bar, the playlist view (when one is attached) and a
+// console pane below it that shows every console line. Created and used on the main
+// thread; append_line may be called from any thread.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "frame/handles_win.h"
+
+class playlist_view;
 
 class main_window {
 public:
@@ -28,6 +31,8 @@ public:
         command_list_components = 101,
         command_clear_console = 102,
         command_preferences = 103,
+        command_add_files = 104,
+        command_add_folder = 105,
     };
 
     main_window(events handlers, bool show);
@@ -38,6 +43,9 @@ public:
     HWND handle() const { return m_window; }
     HMENU menu_bar() const { return m_menu; }
     HMENU help_popup() const { return m_help; }
+    // Shows `view` (whose controls are children of this window) above the console and
+    // hands it its messages; nullptr detaches it. The caller keeps it alive meanwhile.
+    void attach_playlist_view(playlist_view* view);
 
     // Queues a line for the console pane; shown when the main thread gets to it.
     void append_line(const std::string& line);
@@ -49,12 +57,14 @@ private:
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
     void on_command(UINT id);
     void show_pending_lines();
+    void lay_out();
 
     events m_events;
     HWND m_window = nullptr;
     HWND m_console = nullptr;
     HMENU m_menu = nullptr;  // the menu bar; the window destroys it
     HMENU m_help = nullptr;
+    playlist_view* m_view = nullptr;
     font_t m_font;  // the console pane's
     std::mutex m_pending_lock;
     std::deque<std::string> m_pending;

@@ -68,7 +68,9 @@ service_ptr_t<metadb_handle> media_collection::handle_of(const track_list_entry&
 void media_collection::load(const std::wstring& profile_folder, const std::function<void(const std::string&)>& report) {
     m_library.clear();
     m_playlists.clear();
+    m_active = host_playlist::no_item;
     m_found_files = false;
+    m_playlist_folder = profile_folder + L"\\" + kPlaylistFolder;
 
     track_list library;
     if (read_list(profile_folder + L"\\" + kLibraryFile, wide_to_utf8(kLibraryFile), report, library)) {
@@ -84,7 +86,7 @@ void media_collection::load(const std::wstring& profile_folder, const std::funct
         }
     }
 
-    const std::wstring folder = profile_folder + L"\\" + kPlaylistFolder;
+    const std::wstring& folder = m_playlist_folder;
     DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     m_found_files = true;
@@ -94,9 +96,83 @@ void media_collection::load(const std::wstring& profile_folder, const std::funct
         if (!read_list(folder + L"\\" + file, shown, report, list)) continue;
         host_playlist playlist;
         playlist.name = wide_to_utf8(file.substr(0, file.size() - wcslen(kPlaylistSuffix)));
+        playlist.file_name = file;
         playlist.locked = list.locked;
         playlist.items.reserve(list.entries.size());
         for (const track_list_entry& entry : list.entries) playlist.items.push_back(handle_of(entry));
+        playlist.selected.assign(playlist.items.size(), false);
         m_playlists.push_back(std::move(playlist));
     }
+    if (!m_playlists.empty()) m_active = 0;
+}
+
+host_playlist* media_collection::playlist_at(size_t index) {
+    return index < m_playlists.size() ? &m_playlists[index] : nullptr;
+}
+
+void media_collection::set_active_playlist(size_t playlist) {
+    if (playlist < m_playlists.size()) m_active = playlist;
+}
+
+void media_collection::select_range(size_t playlist, size_t first, size_t last) {
+    host_playlist* list = playlist_at(playlist);
+    if (!list || first > last || last >= list->items.size()) return;
+    for (size_t i = 0; i < list->selected.size(); ++i) list->selected[i] = i >= first && i <= last;
+    list->focus = first;
+}
+
+void media_collection::set_selected(size_t playlist, size_t item, bool selected) {
+    host_playlist* list = playlist_at(playlist);
+    if (list && item < list->selected.size()) list->selected[item] = selected;
+}
+
+void media_collection::set_focus(size_t playlist, size_t item) {
+    host_playlist* list = playlist_at(playlist);
+    if (list) list->focus = item < list->items.size() ? item : host_playlist::no_item;
+}
+
+void media_collection::get_selection(size_t playlist, metadb_handle_list& out) const {
+    if (playlist >= m_playlists.size()) return;
+    const host_playlist& list = m_playlists[playlist];
+    for (size_t i = 0; i < list.items.size(); ++i)
+        if (list.selected[i]) out.add_item(list.items[i].get_ptr());
+}
+
+bool media_collection::add_to_active_playlist(const std::vector<std::string>& paths, std::string& error) {
+    host_playlist fresh;
+    host_playlist* list = playlist_at(m_active);
+    if (!list) {
+        fresh.name = "Default";
+        fresh.file_name = L"Default" + std::wstring(kPlaylistSuffix);
+        list = &fresh;
+    }
+    if (list->locked) {
+        error = "the playlist " + list->name + " is locked";
+        return false;
+    }
+    // The file takes the paths as a user would write them; the playlist the handles.
+    std::vector<std::string> lines;
+    std::vector<service_ptr_t<metadb_handle>> handles;
+    for (const std::string& path : paths) {
+        std::string canonical = local_canonical_path(path);
+        if (canonical.empty()) {
+            error = "not a local file: " + path;
+            return false;
+        }
+        lines.push_back(local_path_of(canonical));
+        handles.push_back(m_tracks.handle_for(canonical, 0));
+    }
+    unsigned long code = 0;
+    CreateDirectoryW(m_playlist_folder.c_str(), nullptr);
+    if (!append_to_track_list_file(m_playlist_folder + L"\\" + list->file_name, lines, code)) {
+        error = "could not save the playlist " + list->name + ": " + exception_win32(code).what();
+        return false;
+    }
+    list->items.insert(list->items.end(), handles.begin(), handles.end());
+    list->selected.resize(list->items.size(), false);
+    if (list == &fresh) {
+        m_playlists.push_back(std::move(fresh));
+        m_active = m_playlists.size() - 1;
+    }
+    return true;
 }

@@ -16,10 +16,16 @@ bool playlist_manager_impl::playlist_lock_is_present(size_t playlist) {
     return playlist < lists.size() && lists[playlist].locked;
 }
 
-// The first playlist is the active one until the host has a playlist view.
-size_t playlist_manager_impl::get_active_playlist() { return m_media.playlists().empty() ? no_index : 0; }
+size_t playlist_manager_impl::get_active_playlist() {
+    size_t active = m_media.active_playlist();
+    return active < m_media.playlists().size() ? active : no_index;
+}
 
-size_t playlist_manager_impl::playlist_get_focus_item(size_t) { return no_index; }
+size_t playlist_manager_impl::playlist_get_focus_item(size_t playlist) {
+    const auto& lists = m_media.playlists();
+    if (playlist >= lists.size() || lists[playlist].focus >= lists[playlist].items.size()) return no_index;
+    return lists[playlist].focus;
+}
 
 bool playlist_manager_impl::playlist_get_item_handle(service_ptr_t<metadb_handle>& out, size_t playlist, size_t item) {
     const auto& lists = m_media.playlists();

@@ -1,5 +1,5 @@
 // The library and playlist services over the host's media collection. Main thread.
-// A playlist index at or beyond the count answers 0 items and no lock.
+// A playlist index at or beyond the count answers 0 items, no lock, no focus.
 #pragma once
 
 #include "frame/api/library.h"

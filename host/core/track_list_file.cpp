@@ -188,3 +188,68 @@ bool read_whole_file(const std::wstring& path, std::vector<uint8_t>& out, unsign
     out.resize(got);
     return true;
 }
+
+namespace {
+
+// The bytes of `text` in the file's encoding.
+void append_encoded(std::vector<uint8_t>& out, const std::string& text, int utf16 /* 0, 1 LE, 2 BE */) {
+    if (!utf16) {
+        out.insert(out.end(), text.begin(), text.end());
+        return;
+    }
+    std::wstring wide;
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    wide.resize(static_cast<size_t>(n));
+    if (n) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+    for (wchar_t c : wide) {
+        uint8_t low = static_cast<uint8_t>(c & 0xFF), high = static_cast<uint8_t>(c >> 8);
+        out.push_back(utf16 == 1 ? low : high);
+        out.push_back(utf16 == 1 ? high : low);
+    }
+}
+
+bool ends_with_line_break(const std::vector<uint8_t>& bytes, int utf16) {
+    if (bytes.empty()) return true;
+    size_t unit = utf16 ? 2 : 1;
+    if (bytes.size() < unit) return false;
+    unsigned last = utf16 == 1   ? bytes[bytes.size() - 2] | bytes[bytes.size() - 1] << 8
+                    : utf16 == 2 ? bytes[bytes.size() - 2] << 8 | bytes[bytes.size() - 1]
+                                 : bytes.back();
+    return is_line_break(last);
+}
+
+bool write_whole_file(const std::wstring& path, const std::vector<uint8_t>& bytes, unsigned long& error) {
+    file_handle_t file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    bool ok =
+        file &&
+        (bytes.empty() || (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                           written == bytes.size())) &&
+        FlushFileBuffers(file.get());
+    if (!ok) error = GetLastError();
+    return ok;
+}
+
+}  // namespace
+
+bool append_to_track_list_file(const std::wstring& path, const std::vector<std::string>& paths, unsigned long& error) {
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(path, bytes, error) && error != ERROR_FILE_NOT_FOUND) return false;
+    int utf16 = 0;
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) utf16 = 1;
+    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) utf16 = 2;
+    if (!ends_with_line_break(bytes, utf16)) append_encoded(bytes, "\r\n", utf16);
+    for (const std::string& line : paths) append_encoded(bytes, line + "\r\n", utf16);
+
+    const std::wstring fresh = path + L".new";
+    if (!write_whole_file(fresh, bytes, error)) {
+        DeleteFileW(fresh.c_str());
+        return false;
+    }
+    if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        DeleteFileW(fresh.c_str());
+        return false;
+    }
+    return true;
+}

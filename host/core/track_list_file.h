@@ -33,3 +33,10 @@ track_list parse_track_list(const std::vector<uint8_t>& bytes);
 // file cannot be opened or read (ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it
 // does not exist).
 bool read_whole_file(const std::wstring& path, std::vector<uint8_t>& out, unsigned long& error);
+
+// Adds `paths` (UTF-8, one a line) at the end of the list file `path`, keeping every
+// byte it holds and its encoding (UTF-16 when it starts with a UTF-16 byte-order mark,
+// else UTF-8); a missing file is created as UTF-8. The new content goes to a new file
+// beside it that then replaces the old one, so a failure leaves the old file as it
+// was. Answers false with the Windows error code in `error` when it cannot.
+bool append_to_track_list_file(const std::wstring& path, const std::vector<std::string>& paths, unsigned long& error);
