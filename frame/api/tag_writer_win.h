@@ -20,6 +20,6 @@ public:
     virtual bool update_info(metadb_handle* track, const file_info& info, HWND owner, bool show_errors) = 0;
     // As update_info for `count` tracks, track i getting infos[i]; one message box
     // lists all failures. Answers whether every track was written.
-    virtual bool update_info_many(metadb_handle* const* tracks, const file_info* const* infos, size_t count,
-                                  HWND owner, bool show_errors) = 0;
+    virtual bool update_info_many(metadb_handle* const* tracks, const file_info* const* infos, size_t count, HWND owner,
+                                  bool show_errors) = 0;
 };

@@ -39,8 +39,7 @@ public:
     // A field %name%: the name is `name_length` bytes (not NUL-terminated). When it is
     // the hook's, writes its text to `out`, sets `found_flag` (whether the field has a
     // value, for the conditional parts of a pattern) and answers true.
-    virtual bool process_field(titleformat_text_out* out, const char* name, size_t name_length,
-                               bool& found_flag) = 0;
+    virtual bool process_field(titleformat_text_out* out, const char* name, size_t name_length, bool& found_flag) = 0;
     // A function $name(...): as process_field, with the evaluated parameters.
     virtual bool process_function(titleformat_text_out* out, const char* name, size_t name_length,
                                   titleformat_hook_function_params* params, bool& found_flag) = 0;
