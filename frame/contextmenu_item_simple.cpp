@@ -3,10 +3,8 @@
 #include "service_impl.h"
 
 service_ptr_t<contextmenu_item_node> contextmenu_item_simple::instantiate_item(unsigned index,
-                                                                               const metadb_handle_list&,
-                                                                               const guid&) {
-    return service_new<contextmenu_item_node, contextmenu_item_node_impl>(service_ptr_t<contextmenu_item>(this),
-                                                                          index);
+                                                                               const metadb_handle_list&, const guid&) {
+    return service_new<contextmenu_item_node, contextmenu_item_node_impl>(service_ptr_t<contextmenu_item>(this), index);
 }
 
 void contextmenu_item_simple::item_execute_simple(unsigned index, const guid& subcommand,

@@ -17,8 +17,8 @@ public:
     bool item_get_display_data(unsigned index, const metadb_handle_list& data, string_sink& out,
                                unsigned& display_flags, const guid& caller) override;
     // The command's name, always present.
-    bool context_get_display(unsigned index, const metadb_handle_list& data, string_sink& out,
-                             unsigned& display_flags, const guid& caller) override;
+    bool context_get_display(unsigned index, const metadb_handle_list& data, string_sink& out, unsigned& display_flags,
+                             const guid& caller) override;
 };
 
 // The node of one command of a contextmenu_item: a command node without children or

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <string>
 
-bool list_index_hook::process_field(titleformat_text_out* out, const char* name, size_t name_length,
-                                    bool& found_flag) {
+bool list_index_hook::process_field(titleformat_text_out* out, const char* name, size_t name_length, bool& found_flag) {
     static constexpr char kField[] = "list_index";
     size_t length = 0;
     while (length < name_length && name[length] != '\0') ++length;

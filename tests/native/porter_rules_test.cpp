@@ -102,12 +102,9 @@ TEST(Naming, ListIndexHookAnswersOnlyItsExactField) {
         std::string name;
         bool found;
     } cases[] = {
-        {"list_index", true},
-        {std::string("list_index\0zz", 13), true},  // a NUL ends the name
-        {"list_inde", false},
-        {"list_indexx", false},
-        {"List_index", false},
-        {"LIST_INDEX", false},
+        {"list_index", true},  {std::string("list_index\0zz", 13), true},  // a NUL ends the name
+        {"list_inde", false},  {"list_indexx", false},
+        {"List_index", false}, {"LIST_INDEX", false},
         {"", false},
     };
     for (const auto& c : cases) {
@@ -147,7 +144,8 @@ public:
 
 class fake_track : public metadb_handle {
 public:
-    fake_track(std::string path, std::map<std::string, std::string> tags) : path(std::move(path)), tags(std::move(tags)) {}
+    fake_track(std::string path, std::map<std::string, std::string> tags)
+        : path(std::move(path)), tags(std::move(tags)) {}
     const char* get_path() override { return path.c_str(); }
     uint32_t get_subsong_index() override { return 0; }
     bool get_info(file_info&) override { return false; }
