@@ -72,8 +72,8 @@ bool decode_to_pcm(metadb_handle& track, const std::string& pcm_path, const std:
         converter->convert_to_int(chunk, pcm, 16, 16, false, 1.0f);
         const size_t bytes = chunk.get_sample_count() * chunk.get_channels() * 2;
         DWORD written = 0;
-        if (bytes > pcm.get_size() || !WriteFile(file.get(), pcm.get_ptr(), static_cast<DWORD>(bytes), &written, nullptr) ||
-            written != bytes) {
+        if (bytes > pcm.get_size() ||
+            !WriteFile(file.get(), pcm.get_ptr(), static_cast<DWORD>(bytes), &written, nullptr) || written != bytes) {
             print_warning("cannot write the temporary file " + pcm_path + "; " + display + " is copied unconverted");
             return false;
         }
@@ -161,7 +161,8 @@ bool offer_and_convert(track_vector& working, std::vector<std::string>& temporar
 
     for (service_ptr_t<metadb_handle>& track : working) {
         bool candidate = false;
-        for (const service_ptr_t<metadb_handle>& c : candidates) candidate = candidate || c.get_ptr() == track.get_ptr();
+        for (const service_ptr_t<metadb_handle>& c : candidates)
+            candidate = candidate || c.get_ptr() == track.get_ptr();
         if (candidate) track = convert_one(track, temporary_files);
     }
     console::print("Conversion Complete");

@@ -81,5 +81,5 @@ void tag_sources(const metadb_handle_list& tracks) {
     std::vector<const file_info*> info_pointers;
     for (const auto& info : infos) info_pointers.push_back(info.get());
     lookup_exactly_one<tag_writer>()->update_info_many(tagged.data(), info_pointers.data(), tagged.size(),
-                                                        component::api()->get_main_window(), true);
+                                                       component::api()->get_main_window(), true);
 }

@@ -40,8 +40,7 @@ protected:
     static void rebuild_catalogue() {
         catalogue().clear();
         metadb_handle_list_impl sample;
-        service_ptr_t<metadb_handle> track = find_sample_track();
-        sample.add_item(track.get_ptr());
+        if (service_ptr_t<metadb_handle> track = find_sample_track()) sample.add_item(track.get_ptr());
         catalogue() = build_command_catalogue(lookup_all_counted<contextmenu_item>(), sample);
     }
 };

@@ -6,6 +6,6 @@
 
 // The current track; else the focused item of the active playlist, then of the first
 // playlist that has one; else the first item of the active playlist, then of the
-// first playlist with items; else the track of "silence://1". Host services that are
-// missing throw (the frame's lookup exceptions).
+// first playlist with items; else the track of "silence://1". A service the host does
+// not offer is passed over; none at all when no way gives a track.
 service_ptr_t<metadb_handle> find_sample_track();

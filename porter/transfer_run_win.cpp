@@ -94,8 +94,8 @@ void run_steps(const metadb_handle_list& selection, const std::string& pattern, 
         build_destination_list(pattern, working_list, *lookup_exactly_one<titleformat_compiler>());
     const std::string sources = source_list(working_list);
 
-    const bool copied = shell_copy(component::api()->get_main_window(), sources, destinations,
-                                   FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR);
+    const bool copied =
+        shell_copy(component::api()->get_main_window(), sources, destinations, FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR);
     if (!copied) print_warning("copy to device failed");
 
     if (cfg_copy_cover_art != 0) copy_cover_art(destinations, source_list(as_list(unconverted)));

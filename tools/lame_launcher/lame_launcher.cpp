@@ -25,8 +25,7 @@ Fn wine_export(const wchar_t* module, const char* name) {
 }
 
 bool is_windows_path(const std::wstring& arg) {
-    return (arg.size() >= 3 && arg[1] == L':' && (arg[2] == L'\\' || arg[2] == L'/')) ||
-           arg.rfind(L"\\\\", 0) == 0;
+    return (arg.size() >= 3 && arg[1] == L':' && (arg[2] == L'\\' || arg[2] == L'/')) || arg.rfind(L"\\\\", 0) == 0;
 }
 
 std::string to_utf8(const std::wstring& text) {
