@@ -25,8 +25,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Installs the launcher where the default encoder setting points.
 void install_launcher() {
     CreateDirectoryW(L"C:\\program files\\Vellora", nullptr);
-    ASSERT_TRUE(CopyFileW((program_folder() + L"\\lame_launcher.exe").c_str(), L"C:\\program files\\Vellora\\lame.exe",
-                          FALSE));
+    ASSERT_TRUE(
+        CopyFileW((program_folder() + L"\\lame_launcher.exe").c_str(), L"C:\\program files\\Vellora\\lame.exe", FALSE));
 }
 
 // Raw PCM as the conversion writes it: 16-bit little-endian, channels interleaved; a
@@ -61,7 +61,9 @@ struct wave {
 wave read_wave(const std::wstring& path) {
     std::vector<uint8_t> bytes = read_file(path);
     wave w;
-    auto u32 = [&](size_t at) { return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) | uint32_t(bytes[at + 3]) << 24; };
+    auto u32 = [&](size_t at) {
+        return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) | uint32_t(bytes[at + 3]) << 24;
+    };
     for (size_t at = 12; at + 8 <= bytes.size();) {
         uint32_t size = u32(at + 4);
         if (std::memcmp(&bytes[at], "fmt ", 4) == 0) {

@@ -66,7 +66,8 @@ bytes stream_of(const std::map<std::string, std::string>& values) {
 std::map<std::string, std::string> values_of(const bytes& stream) {
     std::map<std::string, std::string> values;
     for (size_t at = 0; at + 20 <= stream.size();) {
-        uint32_t size = stream[at + 16] | stream[at + 17] << 8 | stream[at + 18] << 16 | uint32_t(stream[at + 19]) << 24;
+        uint32_t size =
+            stream[at + 16] | stream[at + 17] << 8 | stream[at + 18] << 16 | uint32_t(stream[at + 19]) << 24;
         for (const auto& [name, id] : kVariables)
             if (bytes(stream.begin() + at, stream.begin() + at + 16) == guid_bytes(id))
                 values[name].assign(stream.begin() + at + 20, stream.begin() + at + 20 + size);
@@ -300,7 +301,7 @@ TEST_F(PorterWindows, DestinationDialogSelectsTheLineThatBeginsWithTheRemembered
         items = combo_items(combo);
         selected = window_text(combo);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, 1), 0);  // a notification, not the button: ignored
-        SendMessageW(dialog, WM_CLOSE, 0, 0);  // closed without OK
+        SendMessageW(dialog, WM_CLOSE, 0, 0);                      // closed without OK
     });
     EXPECT_EQ((std::vector<std::string>{"Z:\\Music\\%title%", "Z:\\Other"}), items);
     EXPECT_EQ("Z:\\Music\\%title%", selected);
@@ -317,8 +318,8 @@ HWND create_parent_window() {
     cls.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     cls.lpszClassName = kClass;
     RegisterClassW(&cls);
-    return CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"Preferences", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 40,
-                           40, 700, 600, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"Preferences", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 40, 40,
+                           700, 600, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 // Runs messages as a preferences window does: its dialog keys first.
@@ -392,7 +393,8 @@ TEST_F(PorterWindows, PreferencesPageShowsAndStoresEverySetting) {
     LRESULT select = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                   reinterpret_cast<LPARAM>(L"Send to Device/Select..."));
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PP_PROCESS_COMMAND, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PP_PROCESS_COMMAND, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
     SetWindowTextW(item(IDC_PP_COVER_FILENAME), L"folder.jpg");
     SetWindowTextW(item(IDC_PP_ENCODER_COMMAND), L"lame.exe -V 2");
 
@@ -442,7 +444,8 @@ TEST_F(PorterWindows, PreferencesPageEmptyCommandClearsTheChoice) {
     EXPECT_TRUE(IsWindowEnabled(combo));
     EXPECT_EQ("Send to Device/Default", window_text(combo));
     SendMessageW(combo, CB_SETCURSEL, 0, 0);
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PP_PROCESS_COMMAND, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PP_PROCESS_COMMAND, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
     DestroyWindow(parent);
     page.reset();
     auto stored = stored_after_shutdown();
