@@ -154,22 +154,21 @@ protected:
         h->shutdown();
         return values_of(read_file(cfg_path()));
     }
-    // Runs "Select..." on one track; `act` drives the dialog. Answers the run's
-    // error, if any (the host's track services are not needed before the copy).
-    std::string run_select(std::function<void(HWND)> act) {
+    // Runs command `index` on an empty selection (the menu never offers that, but
+    // the run is the same up to the copy, which then has nothing to do); `act` drives
+    // the destination dialog. Answers how many dialogs came up.
+    int run_command(unsigned index, std::function<void(HWND)> act = nullptr) {
+        g_dialogs_seen = 0;
         g_dialog_action = std::move(act);
         UINT_PTR timer = SetTimer(nullptr, 0, 50, drive_dialog);
-        metadb_handle_list_impl tracks;
-        auto track = service_new<metadb_handle, test_track>("file://C:\\Music\\a.mp3");
-        tracks.add_item(track.get_ptr());
-        std::string error;
+        metadb_handle_list_impl none;
         try {
-            commands->context_command(1, tracks, guid{});
-        } catch (const std::exception& e) {
-            error = e.what();
+            commands->context_command(index, none, guid{});
+        } catch (const std::exception&) {
+            // The host's naming services may be missing; the steps tested here come first.
         }
         KillTimer(nullptr, timer);
-        return error;
+        return g_dialogs_seen;
     }
 
     void TearDown() override { commands.reset(); }
@@ -254,7 +253,7 @@ TEST_F(PorterWindows, DestinationDialogListsSortedLinesAndRemembersTheChoice) {
     std::string selected;
     bool export_checked = true;
     // First opening: nothing remembered, so list item 0 (the empty line sorts first).
-    std::string error = run_select([&](HWND dialog) {
+    run_command(1, [&](HWND dialog) {
         HWND combo = GetDlgItem(dialog, IDC_SD_DESTINATION);
         items = combo_items(combo);
         selected = window_text(combo);
@@ -267,24 +266,22 @@ TEST_F(PorterWindows, DestinationDialogListsSortedLinesAndRemembersTheChoice) {
     EXPECT_EQ((std::vector<std::string>{"", "Z:\\a\\%title%", "Z:\\b\\%title%"}), items);
     EXPECT_EQ("", selected);
     EXPECT_FALSE(export_checked);
-    // OK went on into the run, which then needs the host's title formatting.
+    // OK went on into the run with the typed destination.
     EXPECT_TRUE(has_line(h->console().lines(), "Send to Device: Y:\\typed\\%title%"));
-    EXPECT_EQ("Service not found", error);
 
     // Second opening: the typed text is an extra item, selected; the box starts
     // unchecked again. Cancel ends the run before any console line.
     size_t lines_before = h->console().lines().size();
-    error = run_select([&](HWND dialog) {
-        HWND combo = GetDlgItem(dialog, IDC_SD_DESTINATION);
-        items = combo_items(combo);
-        selected = window_text(combo);
-        export_checked = IsDlgButtonChecked(dialog, IDC_SD_EXPORT) == BST_CHECKED;
-        SendDlgItemMessageW(dialog, IDCANCEL, BM_CLICK, 0, 0);
-    });
+    EXPECT_EQ(1, run_command(1, [&](HWND dialog) {
+                  HWND combo = GetDlgItem(dialog, IDC_SD_DESTINATION);
+                  items = combo_items(combo);
+                  selected = window_text(combo);
+                  export_checked = IsDlgButtonChecked(dialog, IDC_SD_EXPORT) == BST_CHECKED;
+                  SendDlgItemMessageW(dialog, IDCANCEL, BM_CLICK, 0, 0);
+              }));
     EXPECT_EQ((std::vector<std::string>{"", "Y:\\typed\\%title%", "Z:\\a\\%title%", "Z:\\b\\%title%"}), items);
     EXPECT_EQ("Y:\\typed\\%title%", selected);
     EXPECT_FALSE(export_checked);
-    EXPECT_EQ("", error);
     EXPECT_EQ(lines_before, h->console().lines().size());
 
     auto stored = stored_after_shutdown();
@@ -296,7 +293,7 @@ TEST_F(PorterWindows, DestinationDialogSelectsTheLineThatBeginsWithTheRemembered
     start({{"device_paths", "Z:\\Music\\%title%\r\nZ:\\Other"}, {"last_destination", "Z:\\Mu"}});
     std::vector<std::string> items;
     std::string selected;
-    run_select([&](HWND dialog) {
+    run_command(1, [&](HWND dialog) {
         HWND combo = GetDlgItem(dialog, IDC_SD_DESTINATION);
         items = combo_items(combo);
         selected = window_text(combo);
@@ -307,6 +304,24 @@ TEST_F(PorterWindows, DestinationDialogSelectsTheLineThatBeginsWithTheRemembered
     EXPECT_EQ("Z:\\Music\\%title%", selected);
     EXPECT_FALSE(has_line_starting(h->console().lines(), "Send to Device: "));
     EXPECT_EQ("Z:\\Mu", stored_after_shutdown()["last_destination"]);
+}
+
+TEST_F(PorterWindows, DefaultRunsWithLineZeroInStoredOrderWithoutTheDialog) {
+    const struct {
+        const char* device_paths;
+        const char* line;
+    } cases[] = {
+        {"Z:\\zeta\\%title%\r\nZ:\\alpha\\%title%", "Send to Device: Z:\\zeta\\%title%"},
+        {"\r\nZ:\\b", "Send to Device: "},  // an empty first line is an empty pattern
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device_paths);
+        start({{"device_paths", c.device_paths}});
+        EXPECT_EQ(0, run_command(0));
+        EXPECT_TRUE(has_line(h->console().lines(), c.line));
+        EXPECT_EQ("", stored_after_shutdown()["last_destination"]);
+        h.reset();
+    }
 }
 
 // A top-level window standing in for the host's preferences window.
