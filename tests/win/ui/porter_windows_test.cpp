@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "porter/destination_dialog_ids.h"
 #include "porter/prefs_page_ids.h"
 #include "test_support.h"
+#include "update_dialog_harness.h"
 
 namespace {
 
@@ -112,6 +114,13 @@ void CALLBACK drive_dialog(HWND, UINT, UINT_PTR timer, DWORD) {
         SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
+// A picture of the window for the documentation, when the test run keeps pictures.
+void picture(HWND window, const std::string& name) {
+    if (!std::getenv("VL_TEST_WORK")) return;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    save_window_png(window, name);
+}
+
 std::vector<std::string> combo_items(HWND combo) {
     std::vector<std::string> items;
     LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
@@ -122,13 +131,6 @@ std::vector<std::string> combo_items(HWND combo) {
         items.push_back(wide_to_utf8(text));
     }
     return items;
-}
-
-std::string window_text(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    GetWindowTextW(window, &text[0], static_cast<int>(text.size()));
-    text.resize(wcslen(text.c_str()));
-    return wide_to_utf8(text);
 }
 
 class PorterWindows : public ::testing::Test {
@@ -259,6 +261,7 @@ TEST_F(PorterWindows, DestinationDialogListsSortedLinesAndRemembersTheChoice) {
         selected = window_text(combo);
         export_checked = IsDlgButtonChecked(dialog, IDC_SD_EXPORT) == BST_CHECKED;
         EXPECT_TRUE(GetFocus() == combo || GetParent(GetFocus()) == combo) << "the box (or its edit) has the focus";
+        picture(dialog, "destination-dialog");
         SetWindowTextW(combo, L"Y:\\typed\\%title%");
         SendDlgItemMessageW(dialog, IDC_SD_EXPORT, BM_CLICK, 0, 0);
         SendDlgItemMessageW(dialog, IDOK, BM_CLICK, 0, 0);
@@ -399,6 +402,8 @@ TEST_F(PorterWindows, PreferencesPageShowsAndStoresEverySetting) {
     EXPECT_EQ("", window_text(combo));
     // The catalogue: an empty first item, then every command (this component's own two).
     EXPECT_EQ((std::vector<std::string>{"", "Send to Device/Default", "Send to Device/Select..."}), combo_items(combo));
+
+    picture(window, "prefs-page");
 
     // Each check box writes its variable; "Process destination files with:" enables the box.
     for (int id : {IDC_PP_TAG_SOURCES, IDC_PP_PROCESS, IDC_PP_PROMPT_CONVERSION, IDC_PP_COPY_COVER_ART})
