@@ -8,8 +8,8 @@ std::string pattern_with_extension(std::string_view pattern) {
 
 namespace {
 
-// Characters that Windows file names cannot hold. "<", ">" and the control characters
-// make the shell's copy refuse the whole batch, so they go like the others.
+// Characters that Windows file names cannot hold. The shell's copy stops a batch at a
+// name with "<", ">" or a control character (0x01-0x1F), so they go like the others.
 bool is_reserved(unsigned char c) {
     switch (c) {
     case '"':
@@ -19,7 +19,7 @@ bool is_reserved(unsigned char c) {
     case '*':
     case '<':
     case '>': return true;
-    default: return c < 0x20 || c == 0x7F;
+    default: return c < 0x20;
     }
 }
 

@@ -12,6 +12,6 @@ constexpr char kExtensionSuffix[] = ".$ext(%_path%)";
 std::string pattern_with_extension(std::string_view pattern);
 
 // Makes a formatted destination usable as a Windows path: '"', '/', '|', '?', '*',
-// '<', '>' and control characters become "_", a ":" too from byte 2 on (a drive
+// '<', '>' and control characters (below 0x20) become "_", a ":" too from byte 2 on (a drive
 // letter's colon stays), and every "..." becomes "___". "\" stays the separator.
 std::string clean_destination(std::string text);

@@ -78,8 +78,8 @@ TEST(Naming, CharacterRules) {
         {"Z:\\......", "Z:\\______"},
         {"Z:\\a..b", "Z:\\a..b"},
         {"Z:\\x\\...\\y", "Z:\\x\\___\\y"},
-        // The shell's copy refuses a batch holding these (measured under Wine).
-        {"Z:\\<a>\tb\x01\x7f.mp3", "Z:\\_a__b__.mp3"},
+        // The shell stops a batch at a name holding these (measured under Wine).
+        {"Z:\\<a>\tb\x01\x1f\x7f.mp3", "Z:\\_a__b__\x7f.mp3"},
         {"Z:\\caf\xC3\xA9 \xE2\x80\x94.mp3", "Z:\\caf\xC3\xA9 \xE2\x80\x94.mp3"},  // UTF-8 passes
         {"", ""},
     };
