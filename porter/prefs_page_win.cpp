@@ -27,8 +27,6 @@
 namespace {
 
 constexpr guid kPage = guid::parse("{37323C13-E4AE-488E-89D6-2119E6E72C4A}");
-// Display paths are read back through a buffer of this many UTF-16 units.
-constexpr int kItemTextUnits = 1024;
 
 // The routines that gather the commands; the catalogue lives until the next opening.
 class sdv_menu_helpers {
@@ -122,13 +120,15 @@ private:
         HWND box = GetDlgItem(handle(), IDC_PP_PROCESS_COMMAND);
         LRESULT selected = SendMessageW(box, CB_GETCURSEL, 0, 0);
         if (selected == CB_ERR) return;
-        wchar_t text[kItemTextUnits] = {};
-        // An item's text longer than the buffer is stored cut at the buffer's end.
-        if (SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0) < kItemTextUnits)
-            SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
+        // Read whole, however long: a cut path would not select its item again.
+        LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+        std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+        if (length > 0)
+            SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(static_cast<size_t>(length > 0 ? length : 0));
         cfg_process_command_path = wide_to_utf8(text);
         const size_t j = static_cast<size_t>(SendMessageW(box, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
-        if (text[0] == L'\0' || j >= catalogue().size()) {
+        if (text.empty() || j >= catalogue().size()) {
             cfg_process_command = guid{};
             cfg_process_subcommand = guid{};
         } else {

@@ -135,8 +135,9 @@ std::vector<std::string> combo_items(HWND combo) {
 
 class PorterWindows : public ::testing::Test {
 protected:
-    void start(const std::map<std::string, std::string>& stored = {}) {
-        copy_components(scratch.sub(L"components"), {L"vel_porter.dll"});
+    void start(const std::map<std::string, std::string>& stored = {},
+               std::vector<std::wstring> components = {L"vel_porter.dll"}) {
+        copy_components(scratch.sub(L"components"), components);
         CreateDirectoryW(scratch.sub(L"profile").c_str(), nullptr);
         CreateDirectoryW(scratch.sub(L"profile\\configuration").c_str(), nullptr);
         if (!stored.empty()) write_file(cfg_path(), stream_of(stored));
@@ -174,6 +175,13 @@ protected:
     }
 
     void TearDown() override { commands.reset(); }
+
+    HWND open_page(HWND parent) {
+        service_ptr_t<preferences_page> page;
+        for (auto& p : h->registry().all_of<preferences_page>())
+            if (p->get_guid() == kPage) page = p;
+        return page ? page->create(parent) : nullptr;
+    }
 
     scratch_folder scratch;
     std::unique_ptr<host> h;
@@ -471,6 +479,33 @@ TEST_F(PorterWindows, PreferencesPageEmptyCommandClearsTheChoice) {
     auto stored = stored_after_shutdown();
     EXPECT_EQ("", stored["process_command_path"]);
     EXPECT_EQ(guid_payload(guid{}), stored["process_command"]);
+    EXPECT_EQ(guid_payload(guid{}), stored["process_subcommand"]);
+}
+
+TEST_F(PorterWindows, PreferencesPageOffersOtherComponentsCommandsAndKeepsLongPathsWhole) {
+    start({}, {L"vel_porter.dll", L"vel_menu_probe.dll"});
+    const std::string long_path = "Menu probe/" + std::string(1100, 'x');
+    HWND parent = create_parent_window();
+    HWND window = open_page(parent);
+    ASSERT_TRUE(window);
+    HWND combo = GetDlgItem(window, IDC_PP_PROCESS_COMMAND);
+    EXPECT_EQ((std::vector<std::string>{"", "Menu probe/Print", long_path, "Send to Device/Default",
+                                        "Send to Device/Select..."}),
+              combo_items(combo));
+    SendMessageW(combo, CB_SETCURSEL, 2, 0);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PP_PROCESS_COMMAND, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
+    DestroyWindow(parent);
+
+    // Opened again, the page finds the stored path among the items.
+    parent = create_parent_window();
+    window = open_page(parent);
+    EXPECT_EQ(2, SendDlgItemMessageW(window, IDC_PP_PROCESS_COMMAND, CB_GETCURSEL, 0, 0));
+    DestroyWindow(parent);
+
+    auto stored = stored_after_shutdown();
+    EXPECT_EQ(long_path, stored["process_command_path"]);
+    EXPECT_EQ(guid_payload(guid::parse("{5E0C1B7A-3F42-4D8E-9A61-2B7C9D4E8F11}")), stored["process_command"]);
     EXPECT_EQ(guid_payload(guid{}), stored["process_subcommand"]);
 }
 
