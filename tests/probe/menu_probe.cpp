@@ -37,7 +37,8 @@ public:
         string_sink_std name;
         get_item_name(index, name);
         console::print("menu probe: " + name.str() + " on " + std::to_string(data.get_count()) + " track(s)");
-        for (size_t i = 0; i < data.get_count(); ++i) console::print(std::string("menu probe: ") + data.get_item(i)->get_path());
+        for (size_t i = 0; i < data.get_count(); ++i)
+            console::print(std::string("menu probe: ") + data.get_item(i)->get_path());
     }
 };
 
