@@ -1,0 +1,139 @@
+#include "transfer_run_win.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "destination_dialog_win.h"
+#include "destination_names.h"
+#include "device_paths.h"
+#include "frame/api/shared_win.h"
+#include "frame/api/titleformat.h"
+#include "frame/component_win.h"
+#include "frame/console.h"
+#include "frame/filesystem_helpers.h"
+#include "frame/service_lookup.h"
+#include "mp3_conversion_win.h"
+#include "pipe_list.h"
+#include "porter_settings.h"
+#include "post_copy_win.h"
+#include "shell_copy_win.h"
+#include "warning_line.h"
+
+namespace {
+
+// The playlist-export command that "Export playlist?" runs on the copies.
+constexpr guid kPlaylistExport = guid::parse("{69EAA594-13D9-4237-9BD7-11A39FDD1454}");
+
+// Files made by conversions, deleted at the end of the run that made them.
+std::vector<std::string>& temporary_files() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+// Set while the processing command runs: when that command is one of ours, the run it
+// starts does not process its own copies again (which would repeat without end).
+bool g_in_processing_step = false;
+
+void delete_temporary_files() {
+    std::vector<std::string>& files = temporary_files();
+    if (files.empty()) return;
+    console::print("Deleting temporary files: ");
+    for (const std::string& path : files) {
+        console::print("   " + path);
+        uDeleteFile(path.c_str());
+    }
+    files.clear();
+}
+
+metadb_handle_list_impl as_list(const track_vector& tracks) {
+    metadb_handle_list_impl list;
+    list.reserve(tracks.size());
+    for (const service_ptr_t<metadb_handle>& track : tracks) list.add_item(track.get_ptr());
+    return list;
+}
+
+std::string source_list(const metadb_handle_list& tracks) {
+    std::string list;
+    for (size_t i = 0; i < tracks.get_count(); ++i)
+        pipe_list_append(list, filesystem_helpers::g_get_display_path(tracks.get_item(i)->get_path()));
+    return list;
+}
+
+void run_processing_command(const std::string& destinations) {
+    if (g_in_processing_step) {
+        print_warning("the copies of a run started by the processing command are not processed again");
+        return;
+    }
+    metadb_handle_list_impl copies;
+    make_destination_tracks(destinations, copies);
+    g_in_processing_step = true;
+    try {
+        menu_helpers::run_command(cfg_process_command, cfg_process_subcommand, copies);
+    } catch (...) {
+        g_in_processing_step = false;
+        throw;
+    }
+    g_in_processing_step = false;
+}
+
+void run_steps(const metadb_handle_list& selection, const std::string& pattern, bool export_playlist) {
+    console::print("Send to Device: " + pattern);
+
+    track_vector working, unconverted;
+    for (size_t i = 0; i < selection.get_count(); ++i) {
+        working.emplace_back(selection.get_item(i));
+        unconverted.emplace_back(selection.get_item(i));
+    }
+    if (cfg_prompt_conversion != 0) offer_and_convert(working, temporary_files());
+
+    const metadb_handle_list_impl working_list = as_list(working);
+    const std::string destinations =
+        build_destination_list(pattern, working_list, *lookup_exactly_one<titleformat_compiler>());
+    const std::string sources = source_list(working_list);
+
+    const bool copied =
+        shell_copy(component::api()->get_main_window(), sources, destinations, FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR);
+    if (!copied) print_warning("copy to device failed");
+
+    if (cfg_copy_cover_art != 0) copy_cover_art(destinations, source_list(as_list(unconverted)));
+
+    if (export_playlist) {
+        metadb_handle_list_impl copies;
+        make_destination_tracks(destinations, copies);
+        menu_helpers::run_command(kPlaylistExport, guid{}, copies);
+    }
+    if (cfg_process_destinations != 0) run_processing_command(destinations);
+
+    if (cfg_tag_sources != 0) {
+        // The tag states that the tracks were sent, which a failed copy did not do.
+        if (copied)
+            tag_sources(selection);
+        else
+            print_warning("sources not tagged with SENT_TO_DEVICE: the copy did not complete");
+    }
+}
+
+}  // namespace
+
+void send_to_device(const metadb_handle_list& selection, run_mode mode) {
+    const std::vector<std::string> lines = split_device_paths(cfg_device_paths.get());
+    destination_choice choice;
+    if (mode == run_mode::first_line) {
+        choice.pattern = lines[0];
+    } else {
+        if (!ask_destination(component::api()->get_main_window(), lines, choice)) return;
+        cfg_last_destination = choice.pattern;
+    }
+    try {
+        run_steps(selection, choice.pattern, choice.export_playlist);
+    } catch (...) {
+        // A run ended by an error still removes its temporary files: the next run may
+        // never come.
+        delete_temporary_files();
+        throw;
+    }
+    delete_temporary_files();
+}

@@ -1,0 +1,7 @@
+// Send to Device's console lines: warnings carry the prefix "WARNING : ". Any thread.
+#pragma once
+
+#include <string>
+
+// Prints "WARNING : " + `text`; nothing for an empty text.
+void print_warning(const std::string& text);
