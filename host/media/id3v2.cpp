@@ -1,5 +1,7 @@
 #include "id3v2.h"
 
+#include <iterator>
+
 #include "media_bytes.h"
 #include "tag_names.h"
 #include "text_encoding.h"
@@ -77,6 +79,118 @@ uint8_t encoding_of(const id3_frame& frame) {
     return encoding;
 }
 
+// The genres of the ID3v1 list that genre frames may name by number.
+const char* const kGenres[] = {"Blues",
+                               "Classic Rock",
+                               "Country",
+                               "Dance",
+                               "Disco",
+                               "Funk",
+                               "Grunge",
+                               "Hip-Hop",
+                               "Jazz",
+                               "Metal",
+                               "New Age",
+                               "Oldies",
+                               "Other",
+                               "Pop",
+                               "R&B",
+                               "Rap",
+                               "Reggae",
+                               "Rock",
+                               "Techno",
+                               "Industrial",
+                               "Alternative",
+                               "Ska",
+                               "Death Metal",
+                               "Pranks",
+                               "Soundtrack",
+                               "Euro-Techno",
+                               "Ambient",
+                               "Trip-Hop",
+                               "Vocal",
+                               "Jazz+Funk",
+                               "Fusion",
+                               "Trance",
+                               "Classical",
+                               "Instrumental",
+                               "Acid",
+                               "House",
+                               "Game",
+                               "Sound Clip",
+                               "Gospel",
+                               "Noise",
+                               "AlternRock",
+                               "Bass",
+                               "Soul",
+                               "Punk",
+                               "Space",
+                               "Meditative",
+                               "Instrumental Pop",
+                               "Instrumental Rock",
+                               "Ethnic",
+                               "Gothic",
+                               "Darkwave",
+                               "Techno-Industrial",
+                               "Electronic",
+                               "Pop-Folk",
+                               "Eurodance",
+                               "Dream",
+                               "Southern Rock",
+                               "Comedy",
+                               "Cult",
+                               "Gangsta",
+                               "Top 40",
+                               "Christian Rap",
+                               "Pop/Funk",
+                               "Jungle",
+                               "Native American",
+                               "Cabaret",
+                               "New Wave",
+                               "Psychadelic",
+                               "Rave",
+                               "Showtunes",
+                               "Trailer",
+                               "Lo-Fi",
+                               "Tribal",
+                               "Acid Punk",
+                               "Acid Jazz",
+                               "Polka",
+                               "Retro",
+                               "Musical",
+                               "Rock & Roll",
+                               "Hard Rock"};
+
+// The genre a reference names ("17", "RX", "CR"), or the reference itself.
+std::string genre_named(const std::string& reference) {
+    if (reference == "RX") return "Remix";
+    if (reference == "CR") return "Cover";
+    if (reference.empty() || reference.size() > 3 || reference.find_first_not_of("0123456789") != std::string::npos)
+        return reference;
+    size_t number = std::stoul(reference);
+    return number < std::size(kGenres) ? kGenres[number] : reference;
+}
+
+// A genre value as people read it: "(17)" and "17" name Rock; "(4)Eurodisco" is the
+// refinement "Eurodisco"; "((" starts text that begins with "(".
+std::vector<std::string> genres_of(const std::string& value) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < value.size() && value[at] == '(' && value.compare(at, 2, "((") != 0) {
+        size_t close = value.find(')', at);
+        if (close == std::string::npos) break;
+        out.push_back(genre_named(value.substr(at + 1, close - at - 1)));
+        at = close + 1;
+    }
+    if (at < value.size()) {
+        std::string rest = value.substr(at);
+        if (rest.compare(0, 2, "((") == 0) rest.erase(0, 1);
+        if (at > 0) out.clear();  // the text refines the references before it
+        out.push_back(genre_named(rest));
+    }
+    return out;
+}
+
 // The host field name and values a frame carries; false for a frame that carries none.
 bool frame_field(const id3_frame& frame, std::string& name, std::vector<std::string>& values) {
     if (frame.flags || frame.body.empty()) return false;
@@ -104,6 +218,12 @@ bool frame_field(const id3_frame& frame, std::string& name, std::vector<std::str
     if (!row || frame.id[0] != 'T') return false;
     name = row->host;
     values = decode_strings(encoding_of(frame), body.data() + 1, body.size() - 1);
+    if (frame.id == "TCON") {
+        std::vector<std::string> genres;
+        for (const std::string& value : values)
+            for (std::string& genre : genres_of(value)) genres.push_back(std::move(genre));
+        values = std::move(genres);
+    }
     return true;
 }
 
@@ -229,7 +349,9 @@ std::vector<uint8_t> id3v2_render(const file_info& info, const id3_tag* previous
         }
         for (size_t value = 0; value < count; ++value) {
             if (value) body.push_back(0);
-            append_text(body, info.meta_enum_value(field, value));
+            std::string text = info.meta_enum_value(field, value);
+            if (id == "TCON" && !text.empty() && text[0] == '(') text.insert(0, "(");  // not a genre number
+            append_text(body, text);
         }
         append_frame(frames, id, body, 0);
     }

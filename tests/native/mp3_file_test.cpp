@@ -88,6 +88,31 @@ TEST(Id3v2, ReadsTheVariantsOfBothVersions) {
     }
 }
 
+TEST(Id3v2, ReadsGenresNamedByNumber) {
+    struct genre_case {
+        unsigned version;
+        std::string value;
+        std::vector<std::string> expect;
+    } cases[] = {
+        {3, "(17)", {"genre=Rock"}},
+        {3, "(13)(17)", {"genre=Pop|Rock"}},
+        {3, "(4)Eurodisco", {"genre=Eurodisco"}},
+        {3, "((Parens)", {"genre=(Parens)"}},
+        {3, "(RX)(CR)", {"genre=Remix|Cover"}},
+        {3, "(200)", {"genre=200"}},
+        {4, "8\0Free text"s, {"genre=Jazz|Free text"}},
+        {4, "1999", {"genre=1999"}},
+    };
+    for (const genre_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(fields_of_tag(tag_bytes(c.version, frame_bytes(c.version, "TCON", text_body(3, c.value)))), c.expect);
+    }
+    // A genre written with a bracket first reads back as written.
+    file_info_impl info;
+    info.meta_add_value("genre", "(17) and more");
+    EXPECT_EQ(fields_of_tag(id3v2_render(info, nullptr, 0)), std::vector<std::string>{"genre=(17) and more"});
+}
+
 TEST(Id3v2, RefusesWhatItCannotRead) {
     struct bad_case {
         const char* name;
