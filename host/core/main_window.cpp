@@ -154,7 +154,7 @@ LRESULT main_window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
         on_command(LOWORD(wparam));
         return 0;
     case WM_NOTIFY:
-        if (m_view && m_view->on_notify(*reinterpret_cast<const NMHDR*>(lparam))) return 0;
+        if (m_view && m_view->on_notify(*reinterpret_cast<NMHDR*>(lparam))) return 0;
         return DefWindowProcW(m_window, message, wparam, lparam);
     case WM_CONTEXTMENU:
         if (m_view && m_view->on_context_menu(reinterpret_cast<HWND>(wparam), lparam)) return 0;

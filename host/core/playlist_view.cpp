@@ -94,10 +94,10 @@ const playlist_view::row& playlist_view::row_at(size_t item) {
     return r;
 }
 
-bool playlist_view::on_notify(const NMHDR& header) {
+bool playlist_view::on_notify(NMHDR& header) {
     if (header.hwndFrom != m_list) return false;
     if (header.code == LVN_GETDISPINFOW) {
-        auto& info = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header));
+        auto& info = reinterpret_cast<NMLVDISPINFOW&>(header);
         size_t item = static_cast<size_t>(info.item.iItem);
         if (!(info.item.mask & LVIF_TEXT) || item >= m_rows.size()) return true;
         const row& r = row_at(item);

@@ -29,7 +29,7 @@ public:
     HWND list() const { return m_list; }
 
     // The parent's messages, handed on: true when the view handled them.
-    bool on_notify(const NMHDR& header);
+    bool on_notify(NMHDR& header);
     bool on_command(WPARAM wparam, LPARAM lparam);
     bool on_context_menu(HWND from, LPARAM position);
 

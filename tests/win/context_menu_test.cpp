@@ -362,3 +362,34 @@ TEST(ContextMenu, TheMenuKeyOpensItAtTheFocusedTrack) {
     EXPECT_NEAR(below.x, menu_area.left, 2);
     EXPECT_NEAR(below.y, menu_area.top, 2);
 }
+
+TEST(PlaylistView, FileAddFilesAddsWhatTheStandardDialogChose) {
+    scratch_folder scratch;
+    CreateDirectoryW(scratch.sub(L"profile").c_str(), nullptr);
+    write_file(scratch.sub(L"one.mp3"), {});
+    host h(test_host_options(scratch.sub(L"components"), scratch.sub(L"profile")));
+    h.start();
+    // The dialog's file name box gets the path, then its Open button is pressed.
+    static std::wstring chosen;
+    chosen = scratch.sub(L"one.mp3");
+    static bool answered;
+    answered = false;
+    UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND dialog = FindWindowW(L"#32770", L"Add files");
+        if (!dialog || answered) return;
+        answered = true;
+        const int name_boxes[] = {1152 /* edt1 */, 1148 /* cmb13 */};
+        for (int id : name_boxes) SetDlgItemTextW(dialog, id, chosen.c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    });
+    SendMessageW(h.main_window_handle(), WM_COMMAND, main_window::command_add_files, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(answered);
+    ASSERT_EQ(1u, h.media().playlists().size());
+    EXPECT_EQ("Default", h.media().playlists()[0].name);
+    ASSERT_EQ(1u, h.media().playlists()[0].items.size());
+    EXPECT_EQ("file://" + wide_to_utf8(chosen), h.media().playlists()[0].items[0]->get_path());
+    HWND list = FindWindowExW(h.main_window_handle(), nullptr, WC_LISTVIEWW, nullptr);
+    EXPECT_EQ(1, ListView_GetItemCount(list));
+}
