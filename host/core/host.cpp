@@ -149,6 +149,7 @@ void host::register_track_services() {
     m_registry.add_instance(tag_writer::class_guid, &m_tag_writer);
     m_registry.add_instance(input_entry::class_guid, &m_wav_input);
     m_registry.add_instance(input_entry::class_guid, &m_flac_input);
+    m_registry.add_instance(input_entry::class_guid, &m_mp3_input);
     m_registry.add_instance(pcm_converter::class_guid, &m_pcm_converter);
 }
 

@@ -130,6 +130,7 @@ private:
     service_impl_single_t<tag_writer_impl> m_tag_writer{m_tracks, m_console};
     service_impl_single_t<wav_input_entry> m_wav_input;
     service_impl_single_t<flac_input_entry> m_flac_input;
+    service_impl_single_t<mp3_input_entry> m_mp3_input;
     service_impl_single_t<pcm_converter_impl> m_pcm_converter;
     service_registry m_registry;
     std::unique_ptr<host_api_impl> m_api;

@@ -64,6 +64,15 @@ void flac_input_entry::open_for_decoding(service_ptr_t<input_decoder>&, const ch
     flac_refuse_decoding();
 }
 
+bool mp3_input_entry::is_our_path(const char*, const char* extension) {
+    return ascii_equal_ignoring_case(extension, "mp3");
+}
+
+void mp3_input_entry::open_for_decoding(service_ptr_t<input_decoder>&, const char*, abort_callback& abort) {
+    abort.check();
+    throw vellora_io::exception_io_unsupported_format("MP3 decoding is not supported by this host");
+}
+
 void pcm_converter_impl::convert_to_int(const audio_chunk& chunk, mem_block_container& out, unsigned bits_per_sample,
                                         unsigned significant_bits, bool, float scale) {
     if (!pcm_sizes_supported(bits_per_sample, significant_bits)) throw exception_invalid_params();

@@ -93,8 +93,10 @@ class SendToDeviceTests(unittest.TestCase):
         result = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
         return result.returncode, [line.rstrip("\r") for line in result.stdout.splitlines()]
 
-    def send(self, stream, *, answer=None, command="Send to Device/Default", select="all", extra=()):
-        actions = ["--playlist-add", windows_path(self.music), "--select", select]
+    def send(self, stream, *, answer=None, command="Send to Device/Default", select="all", extra=(), add=True):
+        """Adds the music folder to the playlist (saved in the profile, so once per test),
+        selects and runs the command."""
+        actions = (["--playlist-add", windows_path(self.music)] if add else []) + ["--select", select]
         if answer:
             actions += ["--answer", answer]
         actions += [*extra, "--context", command]
@@ -180,14 +182,18 @@ class SendToDeviceTests(unittest.TestCase):
         encode_mp3(wav, path)
         tag_file(path, "A", "B", "S")
         stream = porter_stream(device_paths=self.device_pattern(), tag_sources=1)
-        for _ in range(2):
-            code, lines = self.send(stream)
+        for run in range(2):
+            # The shell would ask before replacing the first run's copy.
+            shutil.rmtree(self.device, ignore_errors=True)
+            code, lines = self.send(stream, add=run == 0)
             self.assertEqual(0, code, "\n".join(lines))
+            if run == 0:
+                # The copy was made before its source was tagged.
+                self.assertNotIn("TXXX:SENT_TO_DEVICE", read_tags(os.path.join(self.device, "A", "B", "S.mp3")))
         sent = read_tags(path).get("TXXX:SENT_TO_DEVICE")
         self.assertIsNotNone(sent, read_tags(path))
         self.assertEqual(1, len(sent))
         self.assertRegex(sent[0], r"^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$")
-        self.assertNotIn("TXXX:SENT_TO_DEVICE", read_tags(os.path.join(self.device, "A", "B", "S.mp3")))
 
 
 if __name__ == "__main__":

@@ -113,6 +113,7 @@ TEST(TrackServices, RefusesWhatItCannotDecodeWithClearErrors) {
         const char* message;
     } cases[] = {
         {t.media_file(L"a.flac", flac), "FLAC decoding is not supported by this host"},
+        {t.media_file(L"a.mp3", text("ID3")), "MP3 decoding is not supported by this host"},
         {t.media_file(L"a.ogg", text("OggS")), "Unsupported file format"},
         {t.media_file(L"bad.wav", text("RIFF") + bytes{4, 0, 0, 0} + text("WAVE")),
          "Damaged WAV file: no format chunk"},
