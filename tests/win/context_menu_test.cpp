@@ -4,6 +4,8 @@
 // show, and that adding keeps what a playlist file held.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -63,7 +65,11 @@ void outline(HMENU menu, int depth, std::string& out) {
     }
 }
 
+// The host's own playlist export comes first: the host registers its commands before
+// the components load.
 const char kProbeMenu[] =
+    "Playlist >\n"
+    "  Export as M3U8...\n"
     "Plain\n"
     "Probe >\n"
     "  Nested >\n"
@@ -93,7 +99,7 @@ TEST(ContextMenu, BuiltFromEveryCommandThatShowsForTheSelection) {
     EXPECT_TRUE(has_line(run.h->console().lines(),
                          "Context menu: the command Unshowable failed to show: the probe's command cannot be shown"));
     // Every command entry runs one command; the hidden ones have none.
-    EXPECT_EQ(9u, menu.command_count());
+    EXPECT_EQ(10u, menu.command_count());
     EXPECT_EQ("Probe/Dynamic/More/Inner", menu.path_of(menu.find("Probe/Dynamic/More/Inner")));
     EXPECT_EQ(context_menu::no_command, menu.find("Probe/Dynamic/Hidden"));
     EXPECT_EQ(context_menu::no_command, menu.find("Never shown"));
@@ -166,8 +172,8 @@ TEST(ContextMenu, OpenOnASelectionInTheMainWindow) {
         HWND menu = FindWindowW(L"#32768", nullptr);
         if (!menu) return;
         seen = true;
-        const WPARAM keys[] = {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RIGHT};
-        if (step < 5) {
+        const WPARAM keys[] = {VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RIGHT};
+        if (step < static_cast<int>(std::size(keys))) {
             PostMessageW(menu, WM_KEYDOWN, keys[step++], 0);
             return;
         }

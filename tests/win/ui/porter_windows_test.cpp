@@ -408,8 +408,11 @@ TEST_F(PorterWindows, PreferencesPageShowsAndStoresEverySetting) {
     HWND combo = item(IDC_PP_PROCESS_COMMAND);
     EXPECT_FALSE(IsWindowEnabled(combo));
     EXPECT_EQ("", window_text(combo));
-    // The catalogue: an empty first item, then every command (this component's own two).
-    EXPECT_EQ((std::vector<std::string>{"", "Send to Device/Default", "Send to Device/Select..."}), combo_items(combo));
+    // The catalogue: an empty first item, then every command, sorted: the host's playlist
+    // export and this component's own two.
+    EXPECT_EQ((std::vector<std::string>{"", "Playlist/Export as M3U8...", "Send to Device/Default",
+                                        "Send to Device/Select..."}),
+              combo_items(combo));
 
     picture(window, "prefs-page");
 
@@ -489,8 +492,8 @@ TEST_F(PorterWindows, PreferencesPageOffersOtherComponentsCommandsAndKeepsLongPa
     HWND window = open_page(parent);
     ASSERT_TRUE(window);
     HWND combo = GetDlgItem(window, IDC_PP_PROCESS_COMMAND);
-    EXPECT_EQ((std::vector<std::string>{"", "Menu probe/Print", long_path, "Send to Device/Default",
-                                        "Send to Device/Select..."}),
+    EXPECT_EQ((std::vector<std::string>{"", "Menu probe/Print", long_path, "Playlist/Export as M3U8...",
+                                        "Send to Device/Default", "Send to Device/Select..."}),
               combo_items(combo));
     SendMessageW(combo, CB_SETCURSEL, 2, 0);
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PP_PROCESS_COMMAND, CBN_SELCHANGE),
