@@ -8,6 +8,8 @@ host run under wine64 against the Linux tools alone on the same files.
               with the plug-in's time split into its parts (from the times its console
               lines arrive) and the launcher's start measured on its own
   copy        the same files copied unconverted by the shell copy against one `cp`
+              (which copies inside the kernel) and against `dd bs=64K` per file (a copy
+              through user space, as a Windows program's)
   memory      peak resident memory of vlhost, the launcher and lame while converting a
               ten-minute and a one-hour track (polled from /proc)
 
@@ -269,6 +271,17 @@ class bench:
             os.makedirs(target)
             return timed(["cp", *sources, target])
 
+        def dd():
+            # cp copies inside the kernel (copy_file_range); this copy goes through user
+            # space in 64 KiB blocks, as a Windows program's copy does.
+            shutil.rmtree(target, ignore_errors=True)
+            os.makedirs(target)
+            start = time.monotonic()
+            for path in sources:
+                subprocess.run(["dd", f"if={path}", f"of={os.path.join(target, os.path.basename(path))}", "bs=64K",
+                                "status=none"], check=True)
+            return time.monotonic() - start
+
         def stream(device):
             return porter_stream(device_paths=device + "\\%title%", prompt_conversion=0)
 
@@ -280,14 +293,17 @@ class bench:
 
         size = sum(os.path.getsize(p) for p in sources) / 2**20
         reference = median_of(self.runs, cp)
+        user_space = median_of(self.runs, dd)
         whole = median_of(self.runs, plugin)
         start = self.host_start(music)
         less = whole[0] - start[0]
         print(f"\n## Copy: the same {tracks} WAV files ({size:.0f} MiB), unconverted, median of {self.runs} (min-max)")
         print(f"cp:                                     {figure(reference)}")
+        print(f"dd bs=64K, one file after the other:    {figure(user_space)}")
         print(f"plug-in, whole host run:                {figure(whole)}")
         print(f"host run without the command:           {figure(start)}")
-        print(f"plug-in less the host's start and exit: {less:.2f} s  ({less / reference[0]:.2f}x)")
+        print(f"plug-in less the host's start and exit: {less:.2f} s  ({less / reference[0]:.2f}x cp, "
+              f"{less / user_space[0]:.2f}x dd)")
 
     def memory(self):
         labels = {"vlhost": "vlhost.exe", "launcher": "lame.exe", "lame": LAME + " "}
