@@ -3,7 +3,9 @@
 # a small catalogue and the host with both plug-ins; prints the component list, runs a
 # manual update check (a real signed exchange over loopback HTTP), which opens the
 # update list dialog, saves screenshots of the host window and of that dialog, then
-# presses "Download and install", which writes the update log page.
+# presses "Download and install", which writes the update log page. Then sends a small
+# playlist of tagged WAV files to a device folder with Send to Device, converting them
+# to MP3 with the Linux lame (through the launcher the tests use), and lists the folder.
 # Usage: scripts/demo.sh [--win32]   (default: the x86_64 build, which starts at once;
 #        --win32 runs the shipped 32-bit build, about a minute per start under emulation)
 set -euo pipefail
@@ -17,7 +19,7 @@ start_display
 cmake --preset native >/dev/null
 cmake --build --preset native --target update-server
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target vlhost vel_upkeep vel_porter
+cmake --build --preset "$preset" --target vlhost vel_upkeep vel_porter lame_launcher
 
 build=build/$preset
 out=build/demo
@@ -80,3 +82,50 @@ else
 fi
 echo "Server log:"
 cat "$out/server.log"
+
+# Send to Device: a few seconds of tones per track, mono and stereo, tagged, into a
+# playlist; "Default" sends them all to the device folder named by artist, album and
+# title, and the conversion question is answered yes. The encoder's progress goes to
+# build/demo/encoder.log.
+music="$out/music"
+device="$out/device"
+/usr/bin/python3 - "$music" "$build/wine-run" "$build/bin/lame_launcher.exe" \
+  "$out/profile/configuration/vel_porter.dll.cfg" "Z:$(pwd | tr / '\\')\\build\\demo\\device" <<'PY'
+import os, shutil, sys
+sys.path.insert(0, "tests/e2e")
+from audio_fixtures import tag_file, write_tone_wav
+from porter_config import encoder_in_prefix, porter_stream, wine_prefix_of
+music, wine_run, launcher, cfg, device = sys.argv[1:]
+os.makedirs(music, exist_ok=True)
+for name, seconds, channels, title in [("01.wav", 3, 2, "Morning Tone"), ("02.wav", 2, 1, "Single Voice"),
+                                       ("03.wav", 4, 2, "Two Voices")]:
+    path = os.path.join(music, name)
+    write_tone_wav(path, seconds, channels=channels)
+    tag_file(path, "Demo Ensemble", "Test Tones", title)
+# The default encoder setting runs C:\\program files\\Vellora\\lame.exe: the launcher
+# that hands its arguments to /usr/bin/lame.
+target = encoder_in_prefix(wine_prefix_of(wine_run))
+os.makedirs(os.path.dirname(target), exist_ok=True)
+shutil.copyfile(launcher, target)
+with open(cfg, "wb") as f:
+    f.write(porter_stream(device_paths=device + "\\%artist%\\%album%\\%title%"))
+PY
+"$build/wine-run" "$build/bin/vlhost.exe" --profile "$profile" --stdout --skip-startup \
+  --playlist-add "Z:$(pwd | tr / '\\')\\build\\demo\\music" --select all \
+  --answer yes --context "Send to Device/Default" --wait 1500 --quit 2>"$out/encoder.log" |
+  tee "$out/send-to-device.log" &
+host=$!
+for _ in $(seq 300); do
+  grep -q "Conversion Complete" "$out/send-to-device.log" 2>/dev/null && break
+  sleep 0.2
+done
+id=$(window_id "Vellora reference host")
+if [ -n "$id" ]; then
+  import -window "$id" "$out/host-playlist.png"
+  echo "Screenshot: $out/host-playlist.png"
+fi
+wait $host
+echo "Device folder $device:"
+(cd "$device" && find . -type f | sort | while read -r f; do
+  printf '  %s  %s bytes\n' "${f#./}" "$(stat -c %s "$f")"
+done)

@@ -9,56 +9,23 @@ Runs with Debian's /usr/bin/python3, which has python3-mutagen."""
 
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import unittest
-import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from audio_fixtures import (channel_samples, decode_mp3, encode_mp3, read_tags, tag_file, tone_share,  # noqa: E402
                             TONES, wav_info, windows_path, write_flac_header_only, write_tone_wav)
+from porter_config import encoder_in_prefix, porter_stream, wine_prefix_of  # noqa: E402
 
 WINE_RUN, BIN, WORK = sys.argv[1:4]
 del sys.argv[1:4]
 
-
-def wine_prefix_of(wine_run):
-    """The Wine prefix that the build's wine-run script uses."""
-    with open(wine_run) as f:
-        for line in f:
-            if line.startswith("export WINEPREFIX="):
-                return line.split("=", 1)[1].strip().strip('"')
-    raise RuntimeError(f"{wine_run} names no Wine prefix")
-
-
 PREFIX = wine_prefix_of(WINE_RUN)
-# Where the default encoder setting looks for lame.exe; the launcher goes there.
-ENCODER_IN_PREFIX = os.path.join(PREFIX, "drive_c", "program files", "Vellora", "lame.exe")
+# The launcher stands in for the encoder where the default setting looks for it.
+ENCODER_IN_PREFIX = encoder_in_prefix(PREFIX)
 LAUNCHER = os.path.join(BIN, "lame_launcher.exe")
 MP3_FRAME = 1152
-
-# vel_porter's variables (GUID, kind).
-VARIABLES = {
-    "device_paths": ("{FC6ED904-B302-497D-92AF-30589284C8AA}", "string"),
-    "tag_sources": ("{F9B375D2-8215-4375-B2FF-B5D430C18325}", "int"),
-    "last_destination": ("{2852E9AF-6CE6-4D3A-BF13-CF43BECBE42B}", "string"),
-    "process_destinations": ("{CF808743-F946-4CA1-A21C-905932051F6E}", "int"),
-    "prompt_conversion": ("{CE853B12-8F4B-44E0-A694-35785ABF7600}", "int"),
-    "copy_cover_art": ("{4F30D1CF-153B-41ED-98B8-87A50B2B3E27}", "int"),
-    "cover_filename": ("{FFA2A41F-62E7-4329-A3AC-37797F995890}", "string"),
-    "encoder_command_line": ("{C11B3918-9DF9-46C8-805B-6D565BA6A90E}", "string"),
-}
-
-
-def porter_stream(**values):
-    """A stored configuration of vel_porter with the given variables set."""
-    out = b""
-    for name, value in values.items():
-        guid_text, kind = VARIABLES[name]
-        payload = value.encode("utf-8") if kind == "string" else struct.pack("<i", value)
-        out += uuid.UUID(guid_text).bytes_le + struct.pack("<I", len(payload)) + payload
-    return out
 
 
 def prefix_path(windows):
