@@ -3,7 +3,7 @@
 Send to Device end-to-end test, its benchmark and the demo.
 
 The stream is one record per variable: its GUID in memory layout (16 bytes), the
-payload's size (u32, little-endian), the payload (UTF-8 text, or an i32)."""
+payload's size (u32, little-endian), the payload (UTF-8 text, an i32, or a GUID in memory layout)."""
 
 import os
 import struct
@@ -19,6 +19,8 @@ VARIABLES = {
     "copy_cover_art": ("{4F30D1CF-153B-41ED-98B8-87A50B2B3E27}", "int"),
     "cover_filename": ("{FFA2A41F-62E7-4329-A3AC-37797F995890}", "string"),
     "encoder_command_line": ("{C11B3918-9DF9-46C8-805B-6D565BA6A90E}", "string"),
+    "process_command": ("{D78AA3D0-DFB7-410B-BD62-C3FF43B4F529}", "guid"),
+    "process_subcommand": ("{F4C78434-0FF2-4DA5-A8A3-DFE8B40BE8B6}", "guid"),
 }
 
 
@@ -27,7 +29,12 @@ def porter_stream(**values):
     out = b""
     for name, value in values.items():
         guid_text, kind = VARIABLES[name]
-        payload = value.encode("utf-8") if kind == "string" else struct.pack("<i", value)
+        if kind == "string":
+            payload = value.encode("utf-8")
+        elif kind == "guid":
+            payload = uuid.UUID(value).bytes_le
+        else:
+            payload = struct.pack("<i", value)
         out += uuid.UUID(guid_text).bytes_le + struct.pack("<I", len(payload)) + payload
     return out
 
