@@ -9,6 +9,19 @@ bool pcm_sizes_supported(unsigned bits_per_sample, unsigned significant_bits) {
            significant_bits >= 1 && significant_bits <= bits_per_sample;
 }
 
+namespace {
+
+// Rounds to the nearest whole number, ties to even, for |v| below 2^51: adding and
+// taking away 1.5 * 2^52 leaves the nearest whole number under the default rounding
+// mode. std::nearbyint does the same but costs about 65 ns a call in the MinGW runtime,
+// which made decoding a track to 16-bit PCM several times slower than reading it.
+double round_half_to_even(double v) {
+    constexpr double kShift = 6755399441055744.0;
+    return (v + kShift) - kShift;
+}
+
+}  // namespace
+
 void pcm_convert_to_int(const float* samples, size_t count, unsigned bits_per_sample, unsigned significant_bits,
                         float scale, uint8_t* out) {
     if (!pcm_sizes_supported(bits_per_sample, significant_bits)) throw exception_invalid_params();
@@ -18,9 +31,11 @@ void pcm_convert_to_int(const float* samples, size_t count, unsigned bits_per_sa
     const unsigned shift = bits_per_sample - significant_bits, bytes = bits_per_sample / 8;
     for (size_t i = 0; i < count; ++i) {
         double v = static_cast<double>(samples[i]) * scale * steps;
-        v = std::isnan(v) ? 0.0 : std::nearbyint(v);
+        if (std::isnan(v)) v = 0.0;
+        // Clipping to the (whole-number) bounds first rounds to the same result.
         if (v < low) v = low;
         if (v > high) v = high;
+        v = round_half_to_even(v);
         int64_t level = static_cast<int64_t>(v) * (int64_t{1} << shift);
         uint32_t word = static_cast<uint32_t>(level);
         if (bits_per_sample == 8) word ^= 0x80;
