@@ -85,6 +85,14 @@ const char kProbeMenu[] =
     "  Ask\n"
     "  Dialog...\n";
 
+// A profile with the playlists "one" (a.mp3) and "two" (a.mp3, b.mp3, c.mp3).
+void write_two_playlists(scratch_folder& scratch) {
+    CreateDirectoryW(scratch.sub(L"profile").c_str(), nullptr);
+    CreateDirectoryW(scratch.sub(L"profile\\playlists").c_str(), nullptr);
+    write_file(scratch.sub(L"profile\\playlists\\one.txt"), bytes_of("C:\\a.mp3\n"));
+    write_file(scratch.sub(L"profile\\playlists\\two.txt"), bytes_of("C:\\a.mp3\nC:\\b.mp3\nC:\\c.mp3\n"));
+}
+
 }  // namespace
 
 TEST(ContextMenu, BuiltFromEveryCommandThatShowsForTheSelection) {
@@ -185,14 +193,8 @@ TEST(ContextMenu, OpenOnASelectionInTheMainWindow) {
     });
     DeleteFileW(L"context_menu.bmp");
     // The list has the focus, as after the user's click, so the selection shows as such.
-    HWND list = FindWindowExW(window, nullptr, L"SysListView32", nullptr);
-    ASSERT_TRUE(list);
-    SetFocus(list);
-    RECT item{};
-    SendMessageW(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
-    POINT at{item.left + 60, item.bottom};
-    ClientToScreen(list, &at);
-    run.h->show_selection_menu(at);
+    ASSERT_TRUE(FindWindowExW(window, nullptr, L"SysListView32", nullptr));
+    run.h->show_selection_menu(point_below_playlist_item(window, 2));
     KillTimer(nullptr, timer);
     EXPECT_TRUE(seen);
     EXPECT_EQ(3, open_menus);  // the menu, "Probe" and "Dynamic"
@@ -262,10 +264,7 @@ TEST(Playlists, AddingWritesAFileThatKeepsWhatTheOldOneHeld) {
 
 TEST(Playlists, TheActivePlaylistAndItsFocusAreWhatComponentsSee) {
     scratch_folder scratch;
-    CreateDirectoryW(scratch.sub(L"profile").c_str(), nullptr);
-    CreateDirectoryW(scratch.sub(L"profile\\playlists").c_str(), nullptr);
-    write_file(scratch.sub(L"profile\\playlists\\one.txt"), bytes_of("C:\\a.mp3\n"));
-    write_file(scratch.sub(L"profile\\playlists\\two.txt"), bytes_of("C:\\a.mp3\nC:\\b.mp3\nC:\\c.mp3\n"));
+    write_two_playlists(scratch);
     host h(test_host_options(scratch.sub(L"components"), scratch.sub(L"profile")));
     h.start();
     auto playlists = only_instance<playlist_manager>(h);
@@ -291,10 +290,7 @@ TEST(Playlists, TheActivePlaylistAndItsFocusAreWhatComponentsSee) {
 
 TEST(PlaylistView, SwitchesPlaylistsAndHandsTheSelectionAndFocusOn) {
     scratch_folder scratch;
-    CreateDirectoryW(scratch.sub(L"profile").c_str(), nullptr);
-    CreateDirectoryW(scratch.sub(L"profile\\playlists").c_str(), nullptr);
-    write_file(scratch.sub(L"profile\\playlists\\one.txt"), bytes_of("C:\\a.mp3\n"));
-    write_file(scratch.sub(L"profile\\playlists\\two.txt"), bytes_of("C:\\a.mp3\nC:\\b.mp3\nC:\\c.mp3\n"));
+    write_two_playlists(scratch);
     host h(test_host_options(scratch.sub(L"components"), scratch.sub(L"profile")));
     h.start();
     auto playlists = only_instance<playlist_manager>(h);

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -90,3 +91,14 @@ void write_file(const std::wstring& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool file_exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+POINT point_below_playlist_item(HWND main_window, int index) {
+    HWND list = FindWindowExW(main_window, nullptr, L"SysListView32", nullptr);
+    if (!list) throw std::runtime_error("the main window has no playlist view");
+    SetFocus(list);
+    RECT item{};
+    SendMessageW(list, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    POINT at{item.left + 60, item.bottom};
+    ClientToScreen(list, &at);
+    return at;
+}

@@ -44,6 +44,10 @@ std::vector<uint8_t> read_file(const std::wstring& path);
 void write_file(const std::wstring& path, const std::vector<uint8_t>& bytes);
 bool file_exists(const std::wstring& path);
 
+// Gives the host's playlist view the keyboard focus, as a click would, and answers the
+// screen point just below track `index` of it, where the user right-clicks.
+POINT point_below_playlist_item(HWND main_window, int index);
+
 // The one instance of T's class in a host's registry (fails the test otherwise).
 template <class T>
 service_ptr_t<T> only_instance(host& h) {

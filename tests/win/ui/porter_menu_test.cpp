@@ -126,13 +126,8 @@ TEST(PorterMenu, DefaultFromTheSelectionsMenuAsksAboutConversionAndNoCopiesAsThe
     SetWindowPos(window, HWND_TOP, 0, 0, 760, 480, SWP_SHOWWINDOW);
     h.media().select_range(0, 0, 1);
     h.refresh_playlist_view();
-    HWND list_view = FindWindowExW(window, nullptr, L"SysListView32", nullptr);
-    ASSERT_TRUE(list_view);
-    SetFocus(list_view);
-    RECT item{};
-    SendMessageW(list_view, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
-    POINT at{item.left + 60, item.bottom};
-    ClientToScreen(list_view, &at);
+    ASSERT_TRUE(FindWindowExW(window, nullptr, L"SysListView32", nullptr));
+    const POINT at = point_below_playlist_item(window, 1);
 
     g_walk = menu_walk{};
     UINT_PTR timer = SetTimer(nullptr, 0, 300, walk_menu);
