@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "protocol/raw_deflate.h"
 #include "server/update_exchange.h"
 #include "support/client_request.h"
 #include "support/sample_catalogue.h"
@@ -32,11 +33,30 @@ void answer_check(benchmark::State& state, bool with_statistics) {
     state.counters["answer_bytes"] = static_cast<double>(answer_bytes);
 }
 
+// The answer text of the 200-component check compressed at the level of the argument:
+// what each zlib level costs, and the answer's size at each.
+void BM_CompressAnswer(benchmark::State& state) {
+    const size_t count = 200;
+    const catalogue_index catalogue(numbered_catalogue(count));
+    const update_request request =
+        read_update_request(client_request_text(*client_request_document(numbered_components(count), "1", 1)));
+    std::string text;
+    write_answer(request, catalogue, test_settings().answer, text);
+    std::string compressed;
+    for (auto _ : state) {
+        raw_deflate_reused(text, static_cast<int>(state.range(0)), compressed);
+        benchmark::DoNotOptimize(compressed);
+    }
+    state.counters["text_bytes"] = static_cast<double>(text.size());
+    state.counters["answer_bytes"] = static_cast<double>(compressed.size());
+}
+
 void BM_AnswerUpdateField(benchmark::State& state) { answer_check(state, false); }
 void BM_AnswerUpdateFieldWithStatistics(benchmark::State& state) { answer_check(state, true); }
 
 BENCHMARK(BM_AnswerUpdateField)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnswerUpdateFieldWithStatistics)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompressAnswer)->DenseRange(1, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
