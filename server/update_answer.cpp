@@ -18,7 +18,7 @@ void append_state(std::string& out, int64_t state) {
     out += std::to_string(state);
 }
 
-void append_entry(std::string& out, const installed_component& component, const indexed_component* known) {
+void append_entry(std::string& out, const requested_component& component, const indexed_component* known) {
     entry_state state = answer_state(component, known ? &known->entry : nullptr);
     out += '{';
     if (state == state_unknown) {
@@ -65,7 +65,7 @@ void append_state_4_entry(std::string& out) {
 
 }  // namespace
 
-entry_state answer_state(const installed_component& component, const catalogue_entry* known) {
+entry_state answer_state(const requested_component& component, const catalogue_entry* known) {
     if (!known) return state_unknown;
     if (known->ignore_reason) return state_ignored;
     // The catalogue refuses entries with neither version nor ignore reason; should one
@@ -94,7 +94,7 @@ void write_answer(const update_request& request, const catalogue_index& catalogu
     append_name(out, answer::kUpdates);
     out += '[';
     bool first = true;
-    for (const installed_component& component : request.components) {
+    for (const requested_component& component : request.components) {
         if (!first) out += ',';
         first = false;
         append_entry(out, component, catalogue.find_component(component.file_name));

@@ -42,7 +42,7 @@ struct answer_alterations {
     size_t padding_bytes = 0;            // an unknown member "padding" of that many "x"
 };
 
-entry_state answer_state(const installed_component& component, const catalogue_entry* known);
+entry_state answer_state(const requested_component& component, const catalogue_entry* known);
 
 // Replaces `out` with the answer text (so a caller can reuse its capacity).
 void write_answer(const update_request& request, const catalogue_index& catalogue, const answer_settings& settings,

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "protocol/update_protocol.h"
+#include "protocol/update_request_document.h"
 #include "server/strict_json_text.h"
 #include "server/update_answer.h"
 
 namespace {
 
 using namespace update_protocol;
+
+JSONValuePtr string_of(std::string_view text) { return JSONValue::newString(text.data(), text.size()); }
 
 void set_optional(JSONValue& object, const char* name, const std::optional<std::string>& text) {
     if (text) object.objectSet(name, JSONValue::newString(*text));
@@ -20,15 +23,15 @@ void set_optional(JSONValue& object, const char* name, const std::optional<std::
 JSONValuePtr answer_document(const update_request& request, const catalogue_index& catalogue,
                              const answer_settings& settings, const answer_alterations& alterations) {
     JSONValuePtr updates = JSONValue::newArray();
-    for (const installed_component& component : request.components) {
+    for (const requested_component& component : request.components) {
         const catalogue_entry* known = catalogue.find(component.file_name);
         entry_state state = answer_state(component, known);
         JSONValuePtr e = JSONValue::newObject();
         e->objectSet(entry::kState, JSONValue::newInteger(state));
-        e->objectSet(entry::kFileName, JSONValue::newString(component.file_name));
-        e->objectSet(entry::kCurrentVersion, JSONValue::newString(component.version));
+        e->objectSet(entry::kFileName, string_of(component.file_name));
+        e->objectSet(entry::kCurrentVersion, string_of(component.version));
         bool catalogue_name = known && !known->name.empty() && state != state_unknown;
-        e->objectSet(entry::kName, JSONValue::newString(catalogue_name ? known->name : component.name));
+        e->objectSet(entry::kName, catalogue_name ? string_of(known->name) : string_of(component.name));
         if (state != state_unknown) {
             set_optional(*e, entry::kVersion, known->version);
             set_optional(*e, entry::kVersionDate, known->release_date);
@@ -83,9 +86,7 @@ std::vector<catalogue_entry> catalogue_entries() {
 
 TEST(UpdateAnswer, TextEqualsTheDocumentWrittenStrictly) {
     const catalogue_index catalogue(catalogue_entries());
-    update_request request;
-    request.key = "133790000000000000";
-    request.components = {
+    const std::vector<installed_component> components = {
         {"FULL.DLL", "client name", "1.9"},        // outdated, file name echoed as sent
         {"full.dll", "client name", "2.0"},        // latest
         {"full.dll", "client name", "10"},         // newer than the catalogue: latest
@@ -97,12 +98,15 @@ TEST(UpdateAnswer, TextEqualsTheDocumentWrittenStrictly) {
         {"unknown " + awkward, "Unknown " + awkward, awkward},
         {"", "", ""},
     };
+    update_request request;
+    request.key = "133790000000000000";
+    for (const installed_component& c : components) request.components.push_back({c.file_name, c.name, c.version});
     answer_settings plain{"http://updates.tendwell.test/au", std::nullopt};
     answer_settings with_message{"http://u/" + awkward, "Maintenance " + awkward};
     answer_alterations none;
     answer_alterations all_faults{true, std::string("0.9"), true, 100};
-    update_request empty = request;
-    empty.components.clear();
+    update_request empty;
+    empty.key = request.key;
 
     const struct {
         const char* what;
