@@ -51,11 +51,18 @@ void BM_CompressAnswer(benchmark::State& state) {
     state.counters["answer_bytes"] = static_cast<double>(compressed.size());
 }
 
+// The signature header of an answer of the benchmark's size.
+void BM_SignAnswer(benchmark::State& state) {
+    const std::string body(3400, 'b');
+    for (auto _ : state) benchmark::DoNotOptimize(dev_signer().signature_header(body));
+}
+
 void BM_AnswerUpdateField(benchmark::State& state) { answer_check(state, false); }
 void BM_AnswerUpdateFieldWithStatistics(benchmark::State& state) { answer_check(state, true); }
 
 BENCHMARK(BM_AnswerUpdateField)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnswerUpdateFieldWithStatistics)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SignAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompressAnswer)->DenseRange(1, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
