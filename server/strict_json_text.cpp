@@ -51,22 +51,24 @@ std::string strict_json_text(const JSONValue& document) {
 }
 
 void append_strict_json_string(std::string& out, std::string_view text) {
-    text = text.substr(0, text.find('\0'));
     out += '"';
     size_t plain_from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    size_t end = text.size();
+    for (size_t i = 0; i < end; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         char escape = escapes[c];
         if (!escape) continue;
         out.append(text.data() + plain_from, i - plain_from);
-        if (escape == 'u') {
+        plain_from = i + 1;
+        if (c == 0) {
+            end = plain_from = i;  // the text ends here
+        } else if (escape == 'u') {
             append_control_escape(out, c);
         } else {
             out += '\\';
             out += escape;
         }
-        plain_from = i + 1;
     }
-    out.append(text.data() + plain_from, text.size() - plain_from);
+    out.append(text.data() + plain_from, end - plain_from);
     out += '"';
 }

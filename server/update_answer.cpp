@@ -7,10 +7,12 @@ using namespace update_protocol;
 
 namespace {
 
-// The text of `"name":` for a member name.
+// The text of `"name":` for a member name (the protocol's names are plain ASCII
+// letters: nothing to escape).
 void append_name(std::string& out, const char* name) {
-    append_strict_json_string(out, name);
-    out += ':';
+    out += '"';
+    out += name;
+    out += "\":";
 }
 
 void append_state(std::string& out, int64_t state) {
