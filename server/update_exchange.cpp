@@ -58,6 +58,16 @@ void apply_transport_fault(test_fault fault, exchange_result& result) {
     }
 }
 
+// Releases, when a check ends, the kept buffers it made larger than the bound: a
+// hostile check can make an answer of several MiB, which no thread should keep.
+struct kept_buffers_bound {
+    std::string* buffers[2];
+    ~kept_buffers_bound() {
+        for (std::string* buffer : buffers)
+            if (buffer->capacity() > server_limits::max_kept_buffer_bytes) std::string().swap(*buffer);
+    }
+};
+
 }  // namespace
 
 exchange_result refusal_result(int status, const std::string& reason) {
@@ -75,6 +85,7 @@ exchange_result answer_update_field(std::string_view field, const catalogue_inde
     // answering allocates little beyond the request's own texts.
     thread_local std::string text;
     thread_local std::string compressed;
+    kept_buffers_bound bound{{&text, &compressed}};
     update_request request;
     try {
         inflate_field(field, text);
