@@ -106,10 +106,10 @@ const catalogue_entry* catalogue_index::find(std::string_view file_name) const {
 }
 
 const indexed_component* catalogue_index::find_component(std::string_view file_name) const {
-    // Each worker thread keeps one key buffer: a lookup allocates nothing.
+    // The file name key (file_name_key) in a buffer each worker thread keeps: a lookup
+    // allocates nothing.
     thread_local std::string key;
-    key.assign(file_name);
-    for (char& c : key) c = ascii_lower(c);
+    ascii_lower(file_name, key);
     auto it = m_entries.find(key);
     return it == m_entries.end() ? nullptr : &it->second;
 }

@@ -9,9 +9,9 @@ namespace {
 
 namespace protocol = update_protocol;
 
-// Answers are compressed once per check. Level 2 takes a fifth of the time of zlib's
-// usual level 6 on a 200-component answer (about 30 against 170 us) for 2.5 % more
-// bytes (3401 against 3318; exchange_bench's BM_CompressAnswer).
+// Answers are compressed once per check. Level 2 takes about a quarter of the time of
+// zlib's usual level 6 on a 200-component answer (31-34 against 120-130 us) for 2.5 %
+// more bytes (3401 against 3318; exchange_bench's BM_CompressAnswer).
 constexpr int answer_compression_level = 2;
 
 constexpr const char* answer_content_type = "application/octet-stream";
