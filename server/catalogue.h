@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "answer_fragments.h"
 #include "sqlite_db.h"
 
 struct catalogue_entry {
@@ -55,13 +56,20 @@ private:
     std::unique_ptr<sqlite_connection> m_db;
 };
 
+// A catalogue entry with the parts of its answer entries written in advance.
+struct indexed_component {
+    catalogue_entry entry;
+    answer_fragments answer;
+};
+
 // Read-only lookup by file name, shared by the worker threads.
 class catalogue_index {
 public:
     explicit catalogue_index(std::vector<catalogue_entry> entries);
     const catalogue_entry* find(std::string_view file_name) const;
+    const indexed_component* find_component(std::string_view file_name) const;
     size_t size() const { return m_entries.size(); }
 
 private:
-    std::unordered_map<std::string, catalogue_entry> m_entries;
+    std::unordered_map<std::string, indexed_component> m_entries;
 };
