@@ -1,5 +1,7 @@
 #include "postgres_link.h"
 
+#include <poll.h>
+
 #include <pqxx/pqxx>
 
 #include <ctime>
@@ -52,8 +54,22 @@ postgres_link::~postgres_link() = default;
 
 void postgres_link::disconnect() { m_open.reset(); }
 
+namespace {
+
+// An idle connection has nothing to read unless the server ended it (a shutdown
+// sends a last message, then closes). Such a connection is dropped before use: the
+// statement would fail anyway, and libpqxx leaks the server's last message when it
+// reads it in the middle of a statement.
+bool ended_by_server(pqxx::connection& connection) {
+    pollfd socket{connection.sock(), POLLIN, 0};
+    return socket.fd < 0 || poll(&socket, 1, 0) != 0;
+}
+
+}  // namespace
+
 void postgres_link::run(const std::function<void(pqxx::connection&)>& work) {
     try {
+        if (m_open && ended_by_server(m_open->connection)) m_open.reset();
         if (!m_open) m_open = std::make_unique<postgres_connection_holder>(m_uri);
         work(m_open->connection);
     } catch (const pqxx::broken_connection& e) {

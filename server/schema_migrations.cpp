@@ -138,6 +138,9 @@ std::string now_text() {
 
 int migrate_sqlite(sqlite_connection& db, const std::set<schema_part>& parts) {
     db.exec(schema_version_table_sql);
+    // Usually all is there: then no write lock is taken, and readers never wait here.
+    int version = schema_version_of(sqlite_applied(db), parts);
+    if (version == latest_schema_version()) return version;
     for (const migration_step& step : migration_steps()) {
         if (!parts.count(step.part)) continue;
         // Another process may be migrating the same file: look again under the lock.

@@ -37,9 +37,8 @@ store_location locate_stores(const std::string& db, const std::string& statistic
         return location;
     }
     location.catalogue_path = db;
-    location.statistics_path = statistics_db.empty()
-                                   ? (std::filesystem::path(db).parent_path() / "statistics.db").string()
-                                   : statistics_db;
+    location.statistics_path =
+        statistics_db.empty() ? (std::filesystem::path(db).parent_path() / "statistics.db").string() : statistics_db;
     return location;
 }
 

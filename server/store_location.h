@@ -33,8 +33,7 @@ store_location locate_statistics(const std::string& db);
 // schema is older than this program's; store_unavailable when PostgreSQL is not
 // reachable.
 std::unique_ptr<catalogue_store> open_catalogue_store(const store_location& location);
-std::unique_ptr<statistics_store> open_statistics_store(const store_location& location,
-                                                        statistics_bounds bounds = {});
+std::unique_ptr<statistics_store> open_statistics_store(const store_location& location, statistics_bounds bounds = {});
 
 // Applies the missing schema steps to every database of `location`; answers the
 // version they are at. Throws as above.

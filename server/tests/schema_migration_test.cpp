@@ -126,10 +126,10 @@ TEST(SchemaMigrationPostgres, ServeAndToolsRefuseAnOlderSchema) {
         for (const std::vector<std::string>& command : commands) {
             run_result refused = run_program(folder, command);
             EXPECT_EQ(1, refused.status) << c.what << ": " << command[0] << ": " << refused.output;
-            EXPECT_NE(std::string::npos,
-                      refused.output.find("schema is at version " + std::to_string(c.applied) +
-                                          ", this program needs " + std::to_string(latest_schema_version()) +
-                                          ": run update-server db migrate"))
+            EXPECT_NE(
+                std::string::npos,
+                refused.output.find("schema is at version " + std::to_string(c.applied) + ", this program needs " +
+                                    std::to_string(latest_schema_version()) + ": run update-server db migrate"))
                 << c.what << ": " << command[0] << ": " << refused.output;
         }
         run_result migrated = run_program(folder, {"db", "migrate", "--db", db});
