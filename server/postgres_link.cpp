@@ -47,7 +47,7 @@ bool is_postgres_uri(const std::string& db) {
     return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
 }
 
-postgres_link::postgres_link(std::string uri, std::string subject, int connect_timeout_seconds)
+postgres_link::postgres_link(const std::string& uri, std::string subject, int connect_timeout_seconds)
     : m_uri(with_parameters(uri, connect_timeout_seconds)), m_subject(std::move(subject)) {}
 
 postgres_link::~postgres_link() = default;

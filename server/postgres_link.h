@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "server_limits.h"
+
 // Notices (e.g. "relation already exists, skipping") would go to standard error.
 class quiet_notices : public pqxx::errorhandler {
 public:
@@ -33,7 +35,8 @@ bool is_postgres_uri(const std::string& db);
 class postgres_link {
 public:
     // `connect_timeout_seconds`: libpq's, at least 2.
-    postgres_link(std::string uri, std::string subject, int connect_timeout_seconds = 3);
+    postgres_link(const std::string& uri, std::string subject,
+                  int connect_timeout_seconds = server_limits::postgres_connect_timeout_seconds);
     ~postgres_link();
     postgres_link(const postgres_link&) = delete;
     postgres_link& operator=(const postgres_link&) = delete;
