@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "store_location.h"
+
 namespace {
 
 class argument_reader {
@@ -58,6 +60,8 @@ void parse_serve(argument_reader& in, command_line& c) {
         }
     }
     if (c.db_path.empty()) throw std::invalid_argument("serve needs --db");
+    if (is_postgres_uri(c.db_path) && !c.statistics_db_path.empty())
+        throw std::invalid_argument("--stats-db is for SQLite: with PostgreSQL the statistics share its database");
     if (c.key_path.empty()) throw std::invalid_argument("serve needs --key");
     if (c.public_url.empty()) throw std::invalid_argument("serve needs --public-url");
 }
@@ -124,6 +128,8 @@ void parse_db(argument_reader& in, command_line& c) {
             throw std::invalid_argument("unknown option " + option + " for db migrate");
     }
     if (c.db_path.empty()) throw std::invalid_argument("db migrate needs --db");
+    if (is_postgres_uri(c.db_path) && !c.statistics_db_path.empty())
+        throw std::invalid_argument("--stats-db is for SQLite: with PostgreSQL the statistics share its database");
 }
 
 }  // namespace
@@ -166,7 +172,7 @@ std::string usage_text() {
         "      statistics.db beside the catalogue) and shown on GET /stats and /stats.json.\n"
         "      --db postgresql://USER@HOST:PORT/DB keeps the catalogue and the statistics in\n"
         "      that PostgreSQL database (migrated first with db migrate); a catalogue\n"
-        "      imported by any node or tool is then served by every node within a second.\n"
+        "      imported by any node or tool is then served by every node within 2 seconds.\n"
         "      SIGHUP reloads the catalogue; SIGINT or SIGTERM stop after the requests in\n"
         "      progress. One JSON log line per request on standard error.\n"
         "\n"

@@ -43,10 +43,6 @@ std::unique_ptr<postgres_connection_holder> connect_postgres(const std::string& 
     return std::make_unique<postgres_connection_holder>(with_parameters(uri, connect_timeout_seconds));
 }
 
-bool is_postgres_uri(const std::string& db) {
-    return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
-}
-
 postgres_link::postgres_link(const std::string& uri, std::string subject, int connect_timeout_seconds)
     : m_uri(with_parameters(uri, connect_timeout_seconds)), m_subject(std::move(subject)) {}
 

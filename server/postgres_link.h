@@ -29,9 +29,6 @@ struct postgres_connection_holder {
     quiet_notices notices;
 };
 
-// Whether `db` names a PostgreSQL database (postgresql://... or postgres://...).
-bool is_postgres_uri(const std::string& db);
-
 class postgres_link {
 public:
     // `connect_timeout_seconds`: libpq's, at least 2.

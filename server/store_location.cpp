@@ -20,6 +20,10 @@ std::string without_password(const std::string& uri) {
 
 }  // namespace
 
+bool is_postgres_uri(const std::string& db) {
+    return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+}
+
 std::string store_location::catalogue_description() const {
     return is_postgres() ? without_password(postgres_uri) : catalogue_path;
 }

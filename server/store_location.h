@@ -13,6 +13,9 @@
 #include "catalogue_store.h"
 #include "statistics_store.h"
 
+// Whether `db` names a PostgreSQL database (postgresql://... or postgres://...).
+bool is_postgres_uri(const std::string& db);
+
 struct store_location {
     std::string postgres_uri;     // not empty: both stores in this PostgreSQL database
     std::string catalogue_path;   // SQLite
