@@ -69,6 +69,16 @@ void statistics_recorder::flush() {
     --m_flushing;
 }
 
+bool statistics_recorder::flush_within(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    uint64_t target = m_queued;
+    ++m_flushing;
+    m_wake.notify_one();
+    bool done = m_written.wait_for(lock, limit, [&] { return m_finished >= target; });
+    --m_flushing;
+    return done;
+}
+
 void statistics_recorder::stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);

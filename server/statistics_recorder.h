@@ -45,6 +45,9 @@ public:
     void offer(kept_statistics kept) noexcept;
     // Waits until every record queued before the call has been written or has failed.
     void flush();
+    // As flush(), for at most `limit` (a store that stays away keeps the writer
+    // retrying); answers whether they were.
+    bool flush_within(std::chrono::milliseconds limit);
     // Writes what is queued, then ends the writer thread. Later offers are dropped.
     void stop();
 

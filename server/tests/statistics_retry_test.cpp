@@ -17,6 +17,9 @@
 
 namespace {
 
+// Far more than a restart of the test's PostgreSQL takes: a bound, not a speed target.
+constexpr std::chrono::seconds written_within{60};
+
 kept_statistics numbered_record(size_t n) { return {"{\"n\":" + std::to_string(n) + "}", ""}; }
 
 // The store's rows: how many, and how many distinct records among them.
@@ -45,7 +48,7 @@ TEST(StatisticsRetry, PostgresRestartedWhileRecordsArriveLosesAndDuplicatesNothi
         auto offer_and_write = [&](size_t count) {
             for (size_t done = 0; done < count; done += c.capacity) {
                 offer(std::min(c.capacity, count - done));
-                recorder.flush();
+                ASSERT_TRUE(recorder.flush_within(written_within)) << c.what;
             }
         };
         offer_and_write(100);
@@ -103,7 +106,7 @@ TEST_P(StatisticsRetryBackends, ABatchWhoseCommitWasNotConfirmedIsWrittenOnce) {
     test_stores stores = fresh_stores();
     statistics_recorder recorder(std::make_unique<answer_lost_store>(stores.statistics()));
     for (size_t i = 0; i < 10; ++i) recorder.offer(numbered_record(i));
-    recorder.flush();
+    ASSERT_TRUE(recorder.flush_within(written_within));
     statistics_intake counts = recorder.counts();
     EXPECT_EQ(10u, counts.stored);
     EXPECT_EQ(0u, counts.failed);
@@ -121,7 +124,7 @@ TEST(StatisticsRetry, StopGivesUpOnAStoreThatStaysAwayAndCountsTheLoss) {
     const store_location location = locate_stores(cluster->new_migrated_database());
     statistics_recorder recorder(open_statistics_store(location));
     recorder.offer(numbered_record(0));
-    recorder.flush();
+    ASSERT_TRUE(recorder.flush_within(written_within));
     cluster->stop();
     for (size_t i = 1; i <= 20; ++i) recorder.offer(numbered_record(i));
     auto began = std::chrono::steady_clock::now();
