@@ -39,6 +39,8 @@ public:
     void stop();
 
     statistics_intake counts() const;
+    // Records queued and not yet taken by the writer. Any thread.
+    size_t queue_depth() const;
 
 private:
     void write_loop();
