@@ -108,12 +108,13 @@ void http_session::on_body(error_code error, size_t) {
 }
 
 void http_session::on_read_error(error_code error) {
+    // The stream has closed the socket at the deadline: the cut is logged and counted
+    // as a 408, with nobody left to send it to.
     if (error == beast::error::timeout)
-        return respond(refused(http_status::request_timeout,
-                               "the request did not arrive within " +
-                                   std::to_string(server_limits::request_deadline_seconds) + " s",
-                               refusal_kind::deadline),
-                       false);
+        return account(refused(
+            http_status::request_timeout,
+            "the request did not arrive within " + std::to_string(server_limits::request_deadline_seconds) + " s",
+            refusal_kind::deadline));
     if (error == http::error::header_limit)
         return respond(
             refused(http_status::header_fields_too_large,
@@ -133,9 +134,8 @@ void http_session::on_read_error(error_code error) {
     respond(refused(http_status::bad_request, "malformed HTTP request", refusal_kind::malformed_http), false);
 }
 
-void http_session::respond(routed_response routed, bool keep_alive) {
+void http_session::account(const routed_response& routed) {
     const http_request& request = m_parser->get();
-    bool head = request.method() == http::verb::head;
     double duration_ms = -1;
     if (m_header_done) duration_ms = std::chrono::duration<double, std::milli>(clock::now() - *m_header_done).count();
     if (routed.check) m_context.metrics.count_check(routed.response.result_int(), duration_ms / 1000);
@@ -152,7 +152,11 @@ void http_session::respond(routed_response routed, bool keep_alive) {
     record.duration_ms = duration_ms;
     record.reason = routed.reason;
     write_access_log(record);
+}
 
+void http_session::respond(routed_response routed, bool keep_alive) {
+    account(routed);
+    bool head = m_parser->get().method() == http::verb::head;
     keep_alive = keep_alive && ++m_requests < server_limits::keep_alive_max_requests && !m_context.stopping;
     m_response = std::move(routed.response);
     m_response.keep_alive(keep_alive);

@@ -65,6 +65,8 @@ private:
     void on_header(error_code error, size_t bytes);
     void on_body(error_code error, size_t bytes);
     void on_read_error(error_code error);
+    // Logs the request and counts it in the metrics.
+    void account(const routed_response& routed);
     void respond(routed_response routed, bool keep_alive);
     void on_written(error_code error, bool keep_alive);
     void close_after_answer();
