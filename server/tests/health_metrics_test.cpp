@@ -143,7 +143,7 @@ TEST(Metrics, CountersMoveWithChecksRefusalsAndReloads) {
     }
     for (const auto& [series, step] : moved) EXPECT_TRUE(before.count(series)) << series;
     expect_well_formed_histogram(after, "update_server_check_duration_seconds");
-    EXPECT_GE(after.at("update_server_connections_open"), 1);  // the one asking
+    EXPECT_GE(after.at("update_server_connections_open"), 1);           // the one asking
     EXPECT_FALSE(after.count("update_server_statistics_queue_depth"));  // no statistics side here
 }
 

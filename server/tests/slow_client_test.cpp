@@ -12,8 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <future>
 #include <map>
 #include <regex>
@@ -166,9 +167,8 @@ TEST(SlowClients, HeaderDripsNeitherStarveChecksNorOutliveTheDeadline) {
     // 200 peers from 10 addresses (20 each: the per-address cap is not what is tested).
     std::vector<std::unique_ptr<raw_socket>> drips = open_sockets(200, 10, server.port());
     std::string header = "POST /au HTTP/1.1\r\nHost: updates.tendwell.test\r\nX-Slow: " + std::string(100, 'a');
-    auto dripping = std::async(std::launch::async, [&] {
-        return drip(drips, header, server_limits::request_deadline_seconds + 8);
-    });
+    auto dripping = std::async(std::launch::async,
+                               [&] { return drip(drips, header, server_limits::request_deadline_seconds + 8); });
 
     // Meanwhile a client checks as the plug-in does, a new connection each time.
     std::vector<double> latencies_ms;
@@ -201,8 +201,8 @@ TEST(SlowClients, BodyDripsAreCutAtTheSameDeadline) {
     server_process server(sample_json);
     std::vector<std::unique_ptr<raw_socket>> drips = open_sockets(20, 2, server.port());
     // The header at once, then the body a byte a second.
-    const std::string header = "POST /au HTTP/1.1\r\nHost: x\r\nContent-Type: " + client_content_type() +
-                               "\r\nContent-Length: 1000\r\n\r\n";
+    const std::string header =
+        "POST /au HTTP/1.1\r\nHost: x\r\nContent-Type: " + client_content_type() + "\r\nContent-Length: 1000\r\n\r\n";
     for (auto& socket : drips) ASSERT_TRUE(socket->send_text(header));
     std::vector<drip_end> ends = drip(drips, std::string(1000, 'b'), server_limits::request_deadline_seconds + 8);
     expect_cut_at_the_deadline(ends);
@@ -245,6 +245,26 @@ TEST(SlowClients, OneAddressCannotOpenMoreThanItsShare) {
         reply = again.wait_for_reply(0.5);
     }
     EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 ", 0)) << reply;
+}
+
+TEST(SlowClients, StopLetsTheRequestInProgressFinish) {
+    server_process server(sample_json);
+    const std::string body = porter_check_body();
+    const std::string request = "POST /au HTTP/1.1\r\nHost: x\r\nContent-Type: " + client_content_type() +
+                                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    raw_socket in_progress("127.0.0.1", server.port());
+    raw_socket idle("127.0.0.1", server.port());
+    ASSERT_TRUE(in_progress.send_text(request.substr(0, request.size() / 2)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server has read the first half
+    kill(server.pid(), SIGTERM);
+    bool idle_closed = false;
+    EXPECT_EQ("", idle.wait_for_reply(3, &idle_closed));  // waiting for a request: closed at once
+    EXPECT_TRUE(idle_closed);
+    ASSERT_TRUE(in_progress.send_text(request.substr(request.size() / 2)));
+    std::string reply = in_progress.wait_for_reply(5);
+    EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 ", 0)) << reply;
+    EXPECT_NE(std::string::npos, reply.find("Connection: close")) << reply;
+    EXPECT_EQ(0, server.signal_and_wait(0));  // already told; ends by itself
 }
 
 }  // namespace
