@@ -1,7 +1,6 @@
 #include "http_server.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <thread>
 #include <vector>
 
@@ -10,15 +9,24 @@
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
+namespace {
+
+std::vector<std::unique_ptr<asio::io_context>> make_loops() {
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (size_t i = 0; i < server_limits::io_threads; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    return loops;
+}
+
+}  // namespace
+
 update_http_server::update_http_server(std::shared_ptr<const catalogue_index> catalogue, const answer_signer& signer,
                                        exchange_settings settings, statistics_endpoints statistics)
     : m_caps(server_limits::max_connections, server_limits::max_connections_per_address),
       m_routes(std::move(catalogue), signer, std::move(settings), statistics, m_metrics),
       m_context{m_routes, m_metrics, m_caps, m_stopping, m_sessions},
-      m_io(static_cast<int>(server_limits::io_threads)),
-      m_accept_strand(asio::make_strand(m_io)),
-      m_acceptor(m_accept_strand),
-      m_accept_retry(m_accept_strand) {}
+      m_loops(make_loops()),
+      m_acceptor(*m_loops.front()),
+      m_accept_retry(*m_loops.front()) {}
 
 update_http_server::~update_http_server() { stop(); }
 
@@ -31,7 +39,7 @@ void update_http_server::set_readiness_probe(readiness_probe probe) { m_routes.s
 
 int update_http_server::bind(const std::string& address, int port) {
     boost::system::error_code error;
-    tcp::resolver resolver(m_io);
+    tcp::resolver resolver(*m_loops.front());
     auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::passive, error);
     if (error || endpoints.empty()) return -1;
     tcp::endpoint endpoint = endpoints.begin()->endpoint();
@@ -50,19 +58,28 @@ int update_http_server::bind(const std::string& address, int port) {
 
 bool update_http_server::run() {
     if (!m_acceptor.is_open()) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_guard_mutex);
+        if (m_stopping) return true;
+        for (auto& loop : m_loops) m_guards.push_back(asio::make_work_guard(*loop));
+    }
     m_running = true;
-    asio::post(m_accept_strand, [this] { accept(); });
+    asio::post(m_acceptor.get_executor(), [this] { accept(); });
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < server_limits::io_threads; ++i) helpers.emplace_back([this] { m_io.run(); });
-    m_io.run();
+    for (size_t i = 1; i < m_loops.size(); ++i) helpers.emplace_back([this, i] { m_loops[i]->run(); });
+    m_loops.front()->run();
     for (std::thread& helper : helpers) helper.join();
     m_running = false;
     return true;
 }
 
 void update_http_server::stop() {
-    m_stopping = true;
-    asio::post(m_accept_strand, [this] {
+    {
+        std::lock_guard<std::mutex> lock(m_guard_mutex);
+        m_stopping = true;
+        m_guards.clear();  // each loop now ends once its connections have
+    }
+    asio::post(m_acceptor.get_executor(), [this] {
         boost::system::error_code ignored;
         m_acceptor.close(ignored);
         m_accept_retry.cancel();
@@ -74,11 +91,11 @@ bool update_http_server::is_running() const { return m_running; }
 
 void update_http_server::accept() {
     if (m_stopping || !m_acceptor.is_open()) return;
-    // Each connection gets a strand of its own: its handlers never run concurrently,
-    // while different connections are served on all threads.
-    m_acceptor.async_accept(asio::make_strand(m_io), [this](boost::system::error_code error, tcp::socket socket) {
-        on_accept(error, std::move(socket));
-    });
+    // Connections go to the loops in turn; each loop has one thread, so a connection's
+    // handlers never run concurrently.
+    asio::io_context& loop = *m_loops[m_next_loop++ % m_loops.size()];
+    m_acceptor.async_accept(
+        loop, [this](boost::system::error_code error, tcp::socket socket) { on_accept(error, std::move(socket)); });
 }
 
 void update_http_server::on_accept(boost::system::error_code error, tcp::socket socket) {

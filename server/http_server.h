@@ -9,12 +9,14 @@
 #pragma once
 
 #include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "answer_signer.h"
 #include "catalogue.h"
@@ -63,8 +65,13 @@ private:
     std::atomic<bool> m_running{false};
     session_context m_context;
 
-    boost::asio::io_context m_io;
-    boost::asio::strand<boost::asio::io_context::executor_type> m_accept_strand;
+    // One event loop per thread: a connection stays on the loop it was accepted to, so
+    // its handlers never wait for a hand-over between threads. The acceptor is on the first.
+    std::vector<std::unique_ptr<boost::asio::io_context>> m_loops;
+    size_t m_next_loop = 0;  // accepting only
+    std::mutex m_guard_mutex;
+    // Keep the loops running while no connection is open; dropped at stop().
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_guards;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::steady_timer m_accept_retry;  // after running out of file descriptors
 };

@@ -65,7 +65,7 @@ void http_session::close_if_idle() {
 void http_session::wait_for_request() {
     if (m_buffer.size() > 0) return read_request();  // the next request is already here (pipelined)
     // A stop after this check cancels the read below: close_if_idle() runs on this
-    // strand after this handler.
+    // loop after this handler.
     if (m_context.stopping) return;
     m_idle = true;
     m_stream.expires_after(seconds(server_limits::keep_alive_timeout_seconds));

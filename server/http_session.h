@@ -1,7 +1,7 @@
 // One client connection: reads requests (header and body within one deadline), asks
 // the routes for the response, writes it and logs the request; keeps the connection
 // for the next request within the keep-alive bounds. Every step is asynchronous on the
-// connection's strand, so a slow peer holds a socket and a buffer, never a thread.
+// connection's event loop, so a slow peer holds a socket and a buffer, never a thread.
 #pragma once
 
 #include <atomic>
@@ -46,7 +46,7 @@ struct session_context {
 
 class http_session : public std::enable_shared_from_this<http_session> {
 public:
-    // `socket` runs on a strand of its own; `slot` keeps the connection counted.
+    // `socket` belongs to one event loop with one thread; `slot` keeps the connection counted.
     http_session(boost::asio::ip::tcp::socket socket, connection_caps::slot slot, session_context& context);
     ~http_session();
 
