@@ -1,5 +1,5 @@
 // The update server's HTTP side (the paths and refusals are in http_routes.h): a few
-// threads run one event loop that accepts, reads and writes every connection
+// threads, each running an event loop that reads and writes its connections
 // asynchronously, so slow clients cost sockets, never threads. A whole request must
 // arrive within a deadline, answers must be taken within a write deadline, idle
 // connections close after the keep-alive time, and connections are capped in total and

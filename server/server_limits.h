@@ -31,9 +31,9 @@ constexpr size_t max_protocol_version_bytes = 16;
 
 // JSON nesting is bounded by the parser itself (126 open containers).
 
-// HTTP. Connections are served by a few threads running one event loop: a connection
-// costs a socket and a small buffer, never a thread, so slow peers cannot take the
-// threads away from the checks. Each check (about 1 ms of CPU) runs on these threads.
+// HTTP. Connections are served by a few threads, each running an event loop: a
+// connection costs a socket and a small buffer, never a thread, so slow peers cannot
+// take the threads away from the checks. Each check (about 1 ms of CPU) runs on them.
 constexpr size_t io_threads = 4;
 
 // Open connections in total and from one peer address; beyond either cap a new
