@@ -8,6 +8,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <vector>
+
 #include "access_log.h"
 #include "request_refusal.h"
 #include "server_limits.h"
@@ -40,9 +42,15 @@ void session_list::remove(const http_session* session) {
 }
 
 void session_list::close_idle() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& entry : m_sessions)
-        if (std::shared_ptr<http_session> session = entry.second.lock()) session->close_if_idle();
+    // Called outside the lock: the last reference to a session may be one of these, and
+    // its destructor takes the lock to remove itself.
+    std::vector<std::shared_ptr<http_session>> alive;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& entry : m_sessions)
+            if (std::shared_ptr<http_session> session = entry.second.lock()) alive.push_back(std::move(session));
+    }
+    for (const auto& session : alive) session->close_if_idle();
 }
 
 http_session::http_session(asio::ip::tcp::socket socket, connection_caps::slot slot, session_context& context)

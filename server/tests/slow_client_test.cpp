@@ -264,7 +264,8 @@ TEST(SlowClients, StopLetsTheRequestInProgressFinish) {
     std::string reply = in_progress.wait_for_reply(5);
     EXPECT_EQ(0u, reply.rfind("HTTP/1.1 200 ", 0)) << reply;
     EXPECT_NE(std::string::npos, reply.find("Connection: close")) << reply;
-    EXPECT_EQ(0, server.signal_and_wait(0));  // already told; ends by itself
+    ASSERT_TRUE(server.wait_for_log("\"event\":\"stopped\"")) << server.log();  // ends by itself
+    EXPECT_EQ(0, server.signal_and_wait(0));
 }
 
 }  // namespace
