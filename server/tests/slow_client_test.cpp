@@ -148,6 +148,7 @@ void expect_cut_at_the_deadline(const std::vector<drip_end>& ends) {
 
 double metric(const server_process& server, const std::string& series) {
     httplib::Client client("127.0.0.1", server.port());
+    client.set_connection_timeout(5, 0);
     httplib::Result result = client.Get("/metrics");
     if (!result) return -1;
     std::smatch m;
@@ -178,6 +179,7 @@ TEST(SlowClients, HeaderDripsNeitherStarveChecksNorOutliveTheDeadline) {
     while (seconds_since(start) < server_limits::request_deadline_seconds - 1) {
         auto before = clock_type::now();
         httplib::Client client("127.0.0.1", server.port());
+        client.set_connection_timeout(5, 0);
         client.set_read_timeout(5, 0);
         httplib::Result result = client.Post("/au", body, client_content_type().c_str());
         latencies_ms.push_back(seconds_since(before) * 1000);
@@ -208,6 +210,7 @@ TEST(SlowClients, BodyDripsAreCutAtTheSameDeadline) {
     expect_cut_at_the_deadline(ends);
     // The server is as well as before.
     httplib::Client client("127.0.0.1", server.port());
+    client.set_connection_timeout(5, 0);
     httplib::Result result = client.Post("/au", porter_check_body(), client_content_type().c_str());
     ASSERT_TRUE(result);
     EXPECT_EQ(200, result->status);
