@@ -17,6 +17,8 @@ packages=(
   qemu-user-static binfmt-support
   googletest libgtest-dev libbenchmark-dev
   zlib1g-dev libssl-dev openssl libsqlite3-dev sqlite3 libcpp-httplib-dev
+  # Boost.Beast and Boost.Asio (header-only): the update server's HTTP side
+  libboost-dev
   lame wrk libexpat1-dev
   # an independent tag reader and writer that the media tag tests compare with
   python3-mutagen

@@ -1,222 +1,129 @@
 #include "http_server.h"
 
-#include <httplib.h>
+#include <boost/asio/post.hpp>
+#include <thread>
+#include <vector>
 
-#include <atomic>
-#include <chrono>
-
-#include "access_log.h"
-#include "ascii_text.h"
-#include "request_refusal.h"
 #include "server_limits.h"
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-// What the access log needs beyond the request and response. A request is served
-// from start to log line on one worker thread, so a thread-local record carries it.
-struct request_trace {
-    bool timed = false;
-    clock_type::time_point start;
-    size_t components = 0;
-    std::string reason;
-};
-thread_local request_trace current_trace;
-
-void send(httplib::Response& res, const exchange_result& result) {
-    res.status = result.status;
-    if (result.signature) res.set_header(update_protocol::kSignatureHeader, *result.signature);
-    res.set_content(result.body, result.content_type.c_str());
-    current_trace.components = result.components;
-    current_trace.reason = result.reason;
-}
-
-void refuse(httplib::Response& res, int status, const std::string& reason) {
-    send(res, refusal_result(status, reason));
-}
-
-// A refusal before the body was read leaves the body in the connection, which then
-// cannot carry another request. Only for requests the client never sends.
-httplib::Server::HandlerResponse refuse_before_body(httplib::Response& res, int status, const std::string& reason) {
-    refuse(res, status, reason);
-    res.set_header("Connection", "close");
-    return httplib::Server::HandlerResponse::Handled;
-}
-
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Refuses, before the body is read, the bodies the HTTP layer would read without the
-// limit: a chunked body is bounded by nothing, and one with a content encoding would be
-// decompressed by the HTTP layer itself.
-httplib::Server::HandlerResponse check_before_body(const httplib::Request& req, httplib::Response& res) {
-    current_trace = request_trace{true, clock_type::now(), 0, {}};
-    if (req.has_header("Transfer-Encoding"))
-        return refuse_before_body(res, http_status::length_required,
-                                  "the body must come with a Content-Length, not chunked");
-    std::string encoding = ascii_lower(req.get_header_value("Content-Encoding"));
-    if (!encoding.empty() && encoding != "identity")
-        return refuse_before_body(res, http_status::unsupported_media_type,
-                                  "the body must not carry a content encoding");
-    return httplib::Server::HandlerResponse::Unhandled;
-}
-
-// The reason for the log when the HTTP layer refused a request itself.
-std::string http_layer_reason(int status) {
-    switch (status) {
-    case http_status::not_found: return "no such path";
-    case http_status::payload_too_large:
-        return "the body is larger than " + std::to_string(server_limits::max_request_body_bytes) + " bytes";
-    default: return "malformed HTTP request";
-    }
-}
-
-// Handler patterns are regular expressions; this one matches `path` alone.
-std::string exact_path(const char* path) {
-    std::string pattern;
-    for (const char* c = path; *c; ++c) {
-        if (std::string_view(".^$|()[]{}*+?\\").find(*c) != std::string_view::npos) pattern += '\\';
-        pattern += *c;
-    }
-    return pattern;
-}
-
-httplib::Server::Handler method_not_allowed(const char* allowed) {
-    return [allowed](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Allow", allowed);
-        refuse(res, http_status::method_not_allowed, std::string("only ") + allowed + " is served here");
-    };
-}
-
-void log_request(const httplib::Request& req, const httplib::Response& res) {
-    access_record record;
-    record.peer = req.remote_addr + ":" + std::to_string(req.remote_port);
-    record.method = req.method;
-    record.path = req.path;
-    record.status = res.status;
-    if (current_trace.timed)
-        record.duration_ms = std::chrono::duration<double, std::milli>(clock_type::now() - current_trace.start).count();
-    record.components = current_trace.components;
-    record.reason = current_trace.reason;
-    if (record.reason.empty() && res.status >= 400) record.reason = http_layer_reason(res.status);
-    write_access_log(record);
-    current_trace = request_trace{};
+std::vector<std::unique_ptr<asio::io_context>> make_loops() {
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (size_t i = 0; i < server_limits::io_threads; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    return loops;
 }
 
 }  // namespace
 
 update_http_server::update_http_server(std::shared_ptr<const catalogue_index> catalogue, const answer_signer& signer,
                                        exchange_settings settings, statistics_endpoints statistics)
-    : m_http(std::make_unique<httplib::Server>()),
-      m_catalogue(std::move(catalogue)),
-      m_signer(signer),
-      m_settings(std::move(settings)),
-      m_statistics(statistics) {
-    install_handlers();
-}
+    : m_caps(server_limits::max_connections, server_limits::max_connections_per_address),
+      m_routes(std::move(catalogue), signer, std::move(settings), statistics, m_metrics),
+      m_context{m_routes, m_metrics, m_caps, m_stopping, m_sessions},
+      m_loops(make_loops()),
+      m_acceptor(*m_loops.front()),
+      m_accept_retry(*m_loops.front()) {}
 
 update_http_server::~update_http_server() { stop(); }
 
-std::shared_ptr<const catalogue_index> update_http_server::catalogue() const { return std::atomic_load(&m_catalogue); }
-
 void update_http_server::replace_catalogue(std::shared_ptr<const catalogue_index> catalogue) {
-    std::atomic_store(&m_catalogue, std::move(catalogue));
+    m_routes.replace_catalogue(std::move(catalogue));
+    m_metrics.count_catalogue_reload();
 }
 
-void update_http_server::install_handlers() {
-    httplib::Server& http = *m_http;
-    http.new_task_queue = [] { return new httplib::ThreadPool(server_limits::worker_threads); };
-    http.set_payload_max_length(server_limits::max_request_body_bytes);
-    http.set_read_timeout(server_limits::read_timeout_seconds, 0);
-    http.set_write_timeout(server_limits::write_timeout_seconds, 0);
-    http.set_keep_alive_timeout(server_limits::keep_alive_timeout_seconds);
-    http.set_keep_alive_max_count(server_limits::keep_alive_max_requests);
-    // Headers and body leave in separate writes; with Nagle's algorithm the body would
-    // wait for the peer's delayed acknowledgement (about 40 ms on Linux).
-    http.set_tcp_nodelay(true);
-    // The library's default also sets SO_REUSEPORT, which lets a second server start on
-    // the same port and silently share its requests; a busy port must be an error.
-    http.set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-
-    http.set_pre_routing_handler(check_before_body);
-    // Bodies are read (within the limit) before these handlers run, so the connection
-    // stays usable after a refusal.
-    http.Post(update_path, [this](const httplib::Request& req, httplib::Response& res) {
-        if (!starts_with(ascii_lower(req.get_header_value("Content-Type")), "multipart/form-data") ||
-            !req.is_multipart_form_data())
-            return refuse(res, http_status::bad_request, "the body is not multipart/form-data");
-        size_t fields = req.files.count(update_protocol::kRequestField);
-        if (fields != 1)
-            return refuse(res, http_status::bad_request,
-                          fields == 0 ? "the body has no field \"d\"" : "the body has more than one field \"d\"");
-        exchange_result result = answer_update_field(req.files.find(update_protocol::kRequestField)->second.content,
-                                                     *catalogue(), m_signer, m_settings);
-        send(res, result);
-        if (m_statistics.recorder && result.statistics) m_statistics.recorder->offer(std::move(*result.statistics));
-    });
-    http.Get(update_path, method_not_allowed("POST"));  // HEAD as well
-    http.Put(update_path, method_not_allowed("POST"));
-    http.Patch(update_path, method_not_allowed("POST"));
-    http.Delete(update_path, method_not_allowed("POST"));
-    http.Options(update_path, method_not_allowed("POST"));
-    if (m_statistics.publisher) install_statistics_handlers();
-    // Refusals of the HTTP layer itself (no handler for the path, a malformed request
-    // line or multipart body, a body over the limit) get a plain reason; ours keep theirs.
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content(http_layer_reason(res.status) + "\n", "text/plain");
-    });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr& error) {
-        std::string reason = "internal error";
-        try {
-            if (error) std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            reason += std::string(": ") + e.what();
-        } catch (...) {
-        }
-        res.status = http_status::internal_error;
-        res.set_content("internal error\n", "text/plain");
-        current_trace.reason = reason;
-    });
-    http.set_logger(log_request);
-}
-
-void update_http_server::install_statistics_handlers() {
-    httplib::Server& http = *m_http;
-    const statistics_publisher& publisher = *m_statistics.publisher;
-    auto serve = [&publisher](std::string statistics_pages::*page, const char* type) {
-        return [&publisher, page, type](const httplib::Request&, httplib::Response& res) {
-            res.set_content(publisher.pages().get()->*page, type);
-            res.set_header("Cache-Control",
-                           "public, max-age=" + std::to_string(server_limits::statistics_page_refresh_seconds));
-            // The page needs no script and no resource from elsewhere; should a text
-            // ever slip through unescaped, the browser still runs nothing.
-            res.set_header("Content-Security-Policy",
-                           "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'");
-            res.set_header("X-Content-Type-Options", "nosniff");
-        };
-    };
-    http.Get(exact_path(statistics_page_path), serve(&statistics_pages::html, "text/html; charset=utf-8"));
-    http.Get(exact_path(statistics_json_path), serve(&statistics_pages::json, "application/json"));
-    for (const char* path : {statistics_page_path, statistics_json_path}) {
-        std::string pattern = exact_path(path);
-        http.Post(pattern, method_not_allowed("GET"));
-        http.Put(pattern, method_not_allowed("GET"));
-        http.Patch(pattern, method_not_allowed("GET"));
-        http.Delete(pattern, method_not_allowed("GET"));
-        http.Options(pattern, method_not_allowed("GET"));
-    }
-}
+void update_http_server::set_readiness_probe(readiness_probe probe) { m_routes.set_readiness_probe(std::move(probe)); }
 
 int update_http_server::bind(const std::string& address, int port) {
-    if (port == 0) return m_http->bind_to_any_port(address);
-    return m_http->bind_to_port(address, port) ? port : -1;
+    boost::system::error_code error;
+    tcp::resolver resolver(*m_loops.front());
+    auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::passive, error);
+    if (error || endpoints.empty()) return -1;
+    tcp::endpoint endpoint = endpoints.begin()->endpoint();
+    m_acceptor.open(endpoint.protocol(), error);
+    // SO_REUSEADDR only, so that a restart need not wait for old connections to time
+    // out; never SO_REUSEPORT, which would let a second server share the port silently.
+    if (!error) m_acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) m_acceptor.bind(endpoint, error);
+    if (!error) m_acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        m_acceptor.close(error);
+        return -1;
+    }
+    return m_acceptor.local_endpoint().port();
 }
 
-bool update_http_server::run() { return m_http->listen_after_bind(); }
+bool update_http_server::run() {
+    if (!m_acceptor.is_open()) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_guard_mutex);
+        if (m_stopping) return true;
+        for (auto& loop : m_loops) m_guards.push_back(asio::make_work_guard(*loop));
+    }
+    m_running = true;
+    asio::post(m_acceptor.get_executor(), [this] { accept(); });
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < m_loops.size(); ++i) helpers.emplace_back([this, i] { m_loops[i]->run(); });
+    m_loops.front()->run();
+    for (std::thread& helper : helpers) helper.join();
+    m_running = false;
+    return true;
+}
 
-void update_http_server::stop() { m_http->stop(); }
+void update_http_server::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_guard_mutex);
+        m_stopping = true;
+        m_guards.clear();  // each loop now ends once its connections have
+    }
+    asio::post(m_acceptor.get_executor(), [this] {
+        boost::system::error_code ignored;
+        m_acceptor.close(ignored);
+        m_accept_retry.cancel();
+    });
+    m_sessions.close_idle();
+}
 
-bool update_http_server::is_running() const { return m_http->is_running(); }
+bool update_http_server::is_running() const { return m_running; }
+
+void update_http_server::accept() {
+    if (m_stopping || !m_acceptor.is_open()) return;
+    // Connections go to the loops in turn; each loop has one thread, so a connection's
+    // handlers never run concurrently.
+    asio::io_context& loop = *m_loops[m_next_loop++ % m_loops.size()];
+    m_acceptor.async_accept(
+        loop, [this](boost::system::error_code error, tcp::socket socket) { on_accept(error, std::move(socket)); });
+}
+
+void update_http_server::on_accept(boost::system::error_code error, tcp::socket socket) {
+    if (error) {
+        if (m_stopping || !m_acceptor.is_open()) return;
+        // Out of descriptors: the waiting connections stay in the backlog; try again a
+        // little later instead of spinning.
+        if (error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
+            error == asio::error::no_memory) {
+            m_accept_retry.expires_after(std::chrono::milliseconds(100));
+            m_accept_retry.async_wait([this](boost::system::error_code e) {
+                if (!e) accept();
+            });
+            return;
+        }
+        return accept();  // the peer gave up before it was accepted, and the like
+    }
+    boost::system::error_code ignored;
+    tcp::endpoint peer = socket.remote_endpoint(ignored);
+    connection_caps::admission admission = m_caps.admit(peer.address().to_string());
+    if (!admission.admitted) {
+        m_metrics.count_refused_connection(admission.refused_by);
+        socket.close(ignored);
+    } else {
+        // Headers and body leave in one write, but answers should not wait for the
+        // peer's delayed acknowledgement of an earlier segment either.
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::make_shared<http_session>(std::move(socket), std::move(*admission.admitted), m_context)->start();
+    }
+    accept();
+}

@@ -1,32 +1,30 @@
-// The update server's HTTP side: POST /au with a multipart/form-data body whose field
-// "d" holds the compressed request. Everything else is refused early: another path
-// 404, another method 405, a chunked body 411, a content encoding 415, a body that is
-// not multipart, lacks "d" or holds it twice 400, a body over the limit 413. Bounded
-// worker threads, socket timeouts and one access log line per request (access_log.h).
-// With statistics: the "s" of each check answered 200 goes to the recorder, and
-// GET /stats and /stats.json serve the publisher's pages (other methods 405).
+// The update server's HTTP side (the paths and refusals are in http_routes.h): a few
+// threads, each running an event loop that reads and writes its connections
+// asynchronously, so slow clients cost sockets, never threads. A whole request must
+// arrive within a deadline, answers must be taken within a write deadline, idle
+// connections close after the keep-alive time, and connections are capped in total and
+// per peer address (all in server_limits.h). One access log line per request
+// (access_log.h). With statistics: the "s" of each check answered 200 goes to the
+// recorder, and GET /stats and /stats.json serve the publisher's pages.
 #pragma once
 
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "answer_signer.h"
 #include "catalogue.h"
-#include "protocol/update_protocol.h"
-#include "statistics_publisher.h"
-#include "statistics_recorder.h"
+#include "connection_caps.h"
+#include "http_routes.h"
+#include "http_session.h"
+#include "server_metrics.h"
 #include "update_exchange.h"
-
-namespace httplib {
-class Server;
-}
-
-// The statistics side; both optional and owned by the caller, who keeps them alive
-// while the server runs.
-struct statistics_endpoints {
-    statistics_recorder* recorder = nullptr;          // takes the "s" of answered checks
-    const statistics_publisher* publisher = nullptr;  // serves /stats and /stats.json
-};
 
 class update_http_server {
 public:
@@ -36,32 +34,44 @@ public:
     update_http_server(const update_http_server&) = delete;
     update_http_server& operator=(const update_http_server&) = delete;
 
-    // Binds the listening socket; port 0 picks a free port. Answers the port, or -1.
+    // Binds the listening socket (a port in use is an error; the port is never shared);
+    // port 0 picks a free port. Answers the port, or -1.
     int bind(const std::string& address, int port);
-    // Serves until stop(); answers false when serving could not start.
+    // Serves on server_limits::io_threads threads (the caller's among them) until
+    // stop(); answers false when serving could not start.
     bool run();
-    // Stops accepting, lets the requests in progress finish, and makes run() return.
-    // Safe from any thread.
+    // Stops accepting, closes idle connections, lets the requests in progress finish,
+    // and makes run() return once they have. Safe from any thread.
     void stop();
     bool is_running() const;
 
-    // Answers later requests from `catalogue`; requests in progress keep the old one.
+    // Answers later requests from `catalogue` (requests in progress keep the old one)
+    // and counts a catalogue reload. Any thread.
     void replace_catalogue(std::shared_ptr<const catalogue_index> catalogue);
+    // GET /health asks `probe` whether the store is reachable. Any thread.
+    void set_readiness_probe(readiness_probe probe);
 
 private:
-    void install_handlers();
-    void install_statistics_handlers();
-    std::shared_ptr<const catalogue_index> catalogue() const;
+    void accept();
+    void on_accept(boost::system::error_code error, boost::asio::ip::tcp::socket socket);
 
-    std::unique_ptr<httplib::Server> m_http;
-    std::shared_ptr<const catalogue_index> m_catalogue;  // read and replaced with the atomic shared_ptr functions
-    const answer_signer& m_signer;
-    const exchange_settings m_settings;
-    const statistics_endpoints m_statistics;
+    // Declared before the event loop: sessions still queued in it when it is destroyed
+    // release their places here.
+    server_metrics m_metrics;
+    connection_caps m_caps;
+    session_list m_sessions;
+    http_routes m_routes;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_running{false};
+    session_context m_context;
+
+    // One event loop per thread: a connection stays on the loop it was accepted to, so
+    // its handlers never wait for a hand-over between threads. The acceptor is on the first.
+    std::vector<std::unique_ptr<boost::asio::io_context>> m_loops;
+    size_t m_next_loop = 0;  // accepting only
+    std::mutex m_guard_mutex;
+    // Keep the loops running while no connection is open; dropped at stop().
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_guards;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::steady_timer m_accept_retry;  // after running out of file descriptors
 };
-
-// The path of the update endpoint.
-constexpr const char* update_path = update_protocol::kCheckPath;
-// The public statistics page and its numbers as JSON.
-constexpr const char* statistics_page_path = update_protocol::kStatisticsPagePath;
-constexpr const char* statistics_json_path = "/stats.json";

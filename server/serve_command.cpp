@@ -108,11 +108,10 @@ int run_serve_command(const command_line& options) {
     // The writer and the page builder each have their own connection to the store.
     statistics_recorder recorder(open_statistics_store(location));
     statistics_publisher publisher(open_statistics_store(location), [&recorder] { return recorder.counts(); });
+    store_readiness readiness_probe(location);  // outlives the server, which calls it
     update_http_server server(std::move(catalogue), signer, settings, {&recorder, &publisher});
     catalogue_reloader reloader(server, location);
-    store_readiness readiness_probe(location);
-    // For the health endpoint, once the HTTP server takes one.
-    std::function<std::optional<std::string>()> readiness = serving_readiness(readiness_probe);
+    server.set_readiness_probe(serving_readiness(readiness_probe));
 
     int port = server.bind(options.listen_address, options.port);
     if (port < 0) {

@@ -37,14 +37,32 @@ constexpr size_t max_protocol_version_bytes = 16;
 // it is answered, so that no thread holds more than this much of each.
 constexpr size_t max_kept_buffer_bytes = 1024 * 1024;
 
-// Worker threads that serve connections; more connections wait in the queue.
-constexpr size_t worker_threads = 8;
+// HTTP. Connections are served by a few threads, each running an event loop: a
+// connection costs a socket and a small buffer, never a thread, so slow peers cannot
+// take the threads away from the checks. Each check (about 1 ms of CPU) runs on them.
+constexpr size_t io_threads = 4;
 
-// Socket timeouts: a peer that stops sending or reading is dropped.
-constexpr time_t read_timeout_seconds = 5;
+// Open connections in total and from one peer address; beyond either cap a new
+// connection is closed at once (and counted). A proxy in front of the server reaches
+// it from one address: its connections per server must stay below the per-address cap.
+constexpr size_t max_connections = 1024;
+constexpr size_t max_connections_per_address = 128;
+
+// The whole of one request, header and body, must arrive within this time from its
+// first byte; a peer that drips it is answered 408 and cut at the deadline.
+constexpr time_t request_deadline_seconds = 10;
+// An answer must be taken by the peer within this time.
 constexpr time_t write_timeout_seconds = 5;
 
-// Keep-alive: idle time and requests served on one connection.
+// After an answer that ends a connection, input still arriving is read and discarded
+// for at most this long, so that closing does not reset the connection under the answer.
+constexpr time_t close_linger_seconds = 2;
+
+// Request header (request line and fields together).
+constexpr size_t max_request_header_bytes = 8 * 1024;
+
+// Keep-alive: time a connection may wait for the first byte of its next request (the
+// first one included), and requests served on one connection.
 constexpr time_t keep_alive_timeout_seconds = 5;
 constexpr size_t keep_alive_max_requests = 100;
 

@@ -17,6 +17,7 @@ public:
     ~loopback_server();
 
     int port() const { return m_port; }
+    update_http_server& server() { return m_server; }
     httplib::Client client() const;
     // POSTs `body` to /au with the host's multipart content type.
     httplib::Result post_body(const std::string& body) const;
