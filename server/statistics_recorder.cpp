@@ -91,11 +91,6 @@ void statistics_recorder::stop() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-size_t statistics_recorder::queue_depth() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_queue.size();
-}
-
 statistics_intake statistics_recorder::counts() const {
     return {m_stored.load(), m_refused.load(), m_dropped.load(), m_failed.load()};
 }
