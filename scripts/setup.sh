@@ -18,6 +18,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   zlib1g-dev libssl-dev openssl libsqlite3-dev sqlite3 libcpp-httplib-dev
   lame wrk libexpat1-dev
+  # the reference deployment's load balancer (deploy/), and what its scripts ask with
+  haproxy curl
   # an independent tag reader and writer that the media tag tests compare with
   python3-mutagen
   # JSON libraries the parser benchmark compares with; a locale with a decimal comma
