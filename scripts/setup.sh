@@ -27,6 +27,8 @@ packages=(
   rapidjson-dev nlohmann-json3-dev locales-all
   # headless browser that renders the update server's statistics page in its tests
   chromium
+  # the update server's PostgreSQL store: client library and a server for its tests
+  postgresql libpqxx-dev
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
