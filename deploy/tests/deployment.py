@@ -142,11 +142,11 @@ def runs(pid):
 
 
 class TemporaryFolder:
-    """A temporary folder the database's own user can enter, removed at the end."""
+    """A temporary folder, removed at the end (postgres_local.sh opens it to the
+    database's own user)."""
 
     def __enter__(self):
         self.path = tempfile.mkdtemp(prefix="deploy-test-")
-        os.chmod(self.path, 0o755)
         return self.path
 
     def __exit__(self, *_):
@@ -197,7 +197,8 @@ def open_answer(body):
 def answer_fault(headers, body, expected_versions):
     """What is wrong with a 200 answer to a make_update_request check (None: nothing).
     `expected_versions`: the catalogue's version of each requested component, in
-    request order."""
+    request order (None: not in the catalogue). The catalogue must not hold a version
+    older than the request's, as make_update_request's does not."""
     header = next((v for k, v in headers.items() if k.lower() == "x-vlraau-signature"), None)
     if header is None:
         return "no signature header"
@@ -215,7 +216,8 @@ def answer_fault(headers, body, expected_versions):
     for i, (entry, version) in enumerate(zip(updates, expected_versions)):
         if entry.get("fileName") != "component%d.dll" % i or entry.get("version") != version:
             return "entry %d is %r" % (i, entry)
-        if entry.get("state") != (2 if version != entry.get("curVersion") else 1):
+        state = 0 if version is None else 1 if version == entry.get("curVersion") else 2
+        if entry.get("state") != state:
             return "entry %d has the wrong state: %r" % (i, entry)
     return None
 
@@ -223,4 +225,4 @@ def answer_fault(headers, body, expected_versions):
 def expected_versions(catalogue_path, count):
     """The catalogue's version of component0.dll ... of a check of `count` components."""
     versions = {c["fileName"]: c["version"] for c in json.load(open(catalogue_path))["components"]}
-    return [versions["component%d.dll" % i] for i in range(count)]
+    return [versions.get("component%d.dll" % i) for i in range(count)]
