@@ -5,6 +5,8 @@ the balancer while
   (a) node 1 is killed with SIGKILL and started again,
   (b) node 2 is stopped with SIGTERM and started again,
   (c) PostgreSQL is stopped and started again.
+Meanwhile a slow client trickles a check's body a byte a second: the balancer must
+end it with 408 at its whole-request deadline (10 s, haproxy.cfg.in), not hold it.
 Every check must be answered 200 with a correctly signed, complete answer, or with a
 clean HTTP 5xx: no hang (10 s client timeout), no cut or corrupted answer. Half the
 checks carry statistics with a unique marker; at the end every marker is looked up in
@@ -46,6 +48,9 @@ MAX_CHECKS_PER_PHASE = 600
 OUTAGE_SECONDS = 1.5
 CLIENT_TIMEOUT_SECONDS = 10.0
 TEST_BOUND_SECONDS = 170
+# The balancer's whole-request deadline (timeout http-request), and the slack allowed
+# around it.
+REQUEST_DEADLINE_SECONDS = 10
 
 
 class Outcome:
@@ -116,6 +121,36 @@ class Load:
                 raise AssertionError("fewer than %d checks answered 200%s within %d s" %
                                      (count, " by " + node if node else "", seconds))
             time.sleep(0.05)
+
+
+class SlowClient(threading.Thread):
+    """Sends a check's headers and first body bytes, then one more byte a second; keeps
+    the status line it gets back and when."""
+
+    def __init__(self, port, body):
+        super().__init__()
+        self.port, self.body, self.status_line, self.seconds = port, body, None, None
+
+    def run(self):
+        boundary = self.body[2:self.body.index(b"\r\n")]
+        head = (b"POST /au HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" +
+                boundary + b"\r\nContent-Length: %d\r\n\r\n" % len(self.body))
+        start = time.monotonic()
+        with socket.create_connection(("127.0.0.1", self.port), timeout=1.0) as s:
+            s.sendall(head + self.body[:10])
+            sent, answer = 10, b""
+            while b"\r\n" not in answer and time.monotonic() - start < 3 * REQUEST_DEADLINE_SECONDS:
+                try:
+                    data = s.recv(4096)
+                    if not data:
+                        break
+                    answer += data
+                except socket.timeout:
+                    if sent < len(self.body) - 1:
+                        s.sendall(self.body[sent:sent + 1])
+                        sent += 1
+        self.seconds = time.monotonic() - start
+        self.status_line = answer.split(b"\r\n")[0].decode(errors="replace")
 
 
 def run_phase(name, load, fault, recover, node=None):
@@ -212,6 +247,8 @@ def main():
             def load():
                 return Load(deployment.balancer_port, plain, marked, versions)
 
+            slow = SlowClient(deployment.balancer_port, plain)
+            slow.start()
             phases = []
             killed = load()
             kill_time = run_phase("node 1 killed with SIGKILL", killed,
@@ -227,6 +264,11 @@ def main():
                 run_phase("PostgreSQL restarted", restarted, lambda: deployment.postgres("stop"),
                           lambda: deployment.postgres("start"))
                 phases.append(restarted.outcomes)
+            slow.join()
+            print("slow client: %r after %.1f s" % (slow.status_line, slow.seconds), flush=True)
+            assert slow.status_line.startswith("HTTP/1.1 408") and \
+                REQUEST_DEADLINE_SECONDS - 1 <= slow.seconds <= REQUEST_DEADLINE_SECONDS + 5, \
+                "the slow client was not ended at the balancer's deadline"
             # SIGTERM makes each node write what it still holds before it ends.
             for k in (1, 2):
                 deployment.stop_node(k, signal.SIGTERM)
