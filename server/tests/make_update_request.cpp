@@ -9,32 +9,20 @@
 //       provider marker_provider, so that the stored record can be found again
 //   make_update_request body+s N DIR --markers FIRST COUNT
 //       COUNT such bodies, DIR/M.bin for M = FIRST ... FIRST+COUNT-1
-// Used for the fuzz seed corpus, the benchmark and the deployment's fault test.
+// Used for the fuzz seed corpus, the benchmarks and the deployment's fault test.
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "server/catalogue_json.h"
 #include "server/file_io.h"
 #include "support/client_request.h"
 #include "support/sample_statistics.h"
 
+// Writes the bodies with a marker (--marker, --markers); below main.
+int write_marked_bodies(const std::vector<std::string>& arguments);
+
 namespace {
-
-// The provider whose value "mark" tells the records apart (any 32 upper-case hex digits).
-const char* const marker_provider = "4D41524B455200000000000000000001";
-
-std::string check_body(size_t count, bool with_statistics, const std::string& marker) {
-    JSONValuePtr statistics = with_statistics ? sample_statistics() : nullptr;
-    if (statistics && !marker.empty()) {
-        JSONValuePtr values = JSONValue::newObject();
-        values->objectSet("mark", JSONValue::newInteger(std::stoll(marker)));
-        statistics->objectMember("cust")->objectSet(marker_provider, values);
-    }
-    return client_multipart_body(client_field(client_request_text(
-        *client_request_document(numbered_components(count), "133790000000000000", 1, statistics))));
-}
 
 std::string numbered_catalogue(size_t count) {
     std::vector<catalogue_entry> entries;
@@ -55,37 +43,52 @@ std::string numbered_catalogue(size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* usage =
-        "usage: make_update_request field|body|body+s|catalogue COUNT FILE\n"
-        "       make_update_request body+s COUNT FILE --marker M\n"
-        "       make_update_request body+s COUNT DIR --markers FIRST NUMBER\n";
-    std::vector<std::string> args(argv + 1, argv + argc);
-    bool marked = args.size() == 5 && args[0] == "body+s" && args[3] == "--marker";
-    bool batch = args.size() == 6 && args[0] == "body+s" && args[3] == "--markers";
-    if (args.size() != 3 && !marked && !batch) {
-        std::cerr << usage;
+    if (argc == 6 || argc == 7) return write_marked_bodies(std::vector<std::string>(argv + 1, argv + argc));
+    if (argc != 4) {
+        std::cerr << "usage: make_update_request field|body|body+s|catalogue COUNT FILE\n";
         return 2;
     }
-    const std::string& what = args[0];
-    size_t count = std::stoul(args[1]);
-    if (batch) {
-        long long first = std::stoll(args[4]), number = std::stoll(args[5]);
-        for (long long m = first; m < first + number; ++m)
-            replace_file(args[2] + "/" + std::to_string(m) + ".bin", check_body(count, true, std::to_string(m)));
-        return 0;
-    }
+    std::string what = argv[1];
+    size_t count = std::stoul(argv[2]);
+    JSONValuePtr statistics = what == "body+s" ? sample_statistics() : nullptr;
+    std::string field = client_field(
+        client_request_text(*client_request_document(numbered_components(count), "133790000000000000", 1, statistics)));
     std::string data;
     if (what == "field")
-        data = client_field(
-            client_request_text(*client_request_document(numbered_components(count), "133790000000000000", 1)));
+        data = field;
     else if (what == "body" || what == "body+s")
-        data = check_body(count, what == "body+s", marked ? args[4] : "");
+        data = client_multipart_body(field);
     else if (what == "catalogue")
         data = numbered_catalogue(count);
     else {
-        std::cerr << "make_update_request: unknown kind " << what << "\n" << usage;
+        std::cerr << "make_update_request: unknown kind " << what << "\n";
         return 2;
     }
-    replace_file(args[2], data);
+    replace_file(argv[3], data);
+    return 0;
+}
+
+// The provider whose value "mark" tells the records apart (any 32 upper-case hex digits).
+const char* const marker_provider = "4D41524B455200000000000000000001";
+
+int write_marked_bodies(const std::vector<std::string>& arguments) {
+    bool one = arguments.size() == 5 && arguments[3] == "--marker";
+    bool many = arguments.size() == 6 && arguments[3] == "--markers";
+    if (arguments[0] != "body+s" || (!one && !many)) {
+        std::cerr << "usage: make_update_request body+s COUNT FILE --marker M\n"
+                     "       make_update_request body+s COUNT DIR --markers FIRST NUMBER\n";
+        return 2;
+    }
+    std::vector<installed_component> components = numbered_components(std::stoul(arguments[1]));
+    long long first = std::stoll(arguments[4]), number = one ? 1 : std::stoll(arguments[5]);
+    for (long long marker = first; marker < first + number; ++marker) {
+        JSONValuePtr values = JSONValue::newObject();
+        values->objectSet("mark", JSONValue::newInteger(marker));
+        JSONValuePtr statistics = sample_statistics();
+        statistics->objectMember("cust")->objectSet(marker_provider, values);
+        std::string body = client_multipart_body(client_field(
+            client_request_text(*client_request_document(components, "133790000000000000", 1, statistics))));
+        replace_file(one ? arguments[2] : arguments[2] + "/" + std::to_string(marker) + ".bin", body);
+    }
     return 0;
 }
