@@ -6,7 +6,7 @@
 //   make_update_request catalogue N FILE  a catalogue JSON with every other component outdated
 //   make_update_request body+s N FILE --marker M
 //       one body whose statistics also carry the integer M as the value "mark" of
-//       provider marker_provider, so that the stored record can be found again
+//       provider marker_provider (marked_bodies.h), so that the stored record can be found again
 //   make_update_request body+s N DIR --markers FIRST COUNT
 //       COUNT such bodies, DIR/M.bin for M = FIRST ... FIRST+COUNT-1
 // Used for the fuzz seed corpus, the benchmarks and the deployment's fault test.
@@ -14,13 +14,11 @@
 #include <iostream>
 #include <string>
 
+#include "marked_bodies.h"
 #include "server/catalogue_json.h"
 #include "server/file_io.h"
 #include "support/client_request.h"
 #include "support/sample_statistics.h"
-
-// Writes the bodies with a marker (--marker, --markers); below main.
-int write_marked_bodies(const std::vector<std::string>& arguments);
 
 namespace {
 
@@ -65,30 +63,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     replace_file(argv[3], data);
-    return 0;
-}
-
-// The provider whose value "mark" tells the records apart (any 32 upper-case hex digits).
-const char* const marker_provider = "4D41524B455200000000000000000001";
-
-int write_marked_bodies(const std::vector<std::string>& arguments) {
-    bool one = arguments.size() == 5 && arguments[3] == "--marker";
-    bool many = arguments.size() == 6 && arguments[3] == "--markers";
-    if (arguments[0] != "body+s" || (!one && !many)) {
-        std::cerr << "usage: make_update_request body+s COUNT FILE --marker M\n"
-                     "       make_update_request body+s COUNT DIR --markers FIRST NUMBER\n";
-        return 2;
-    }
-    std::vector<installed_component> components = numbered_components(std::stoul(arguments[1]));
-    long long first = std::stoll(arguments[4]), number = one ? 1 : std::stoll(arguments[5]);
-    for (long long marker = first; marker < first + number; ++marker) {
-        JSONValuePtr values = JSONValue::newObject();
-        values->objectSet("mark", JSONValue::newInteger(marker));
-        JSONValuePtr statistics = sample_statistics();
-        statistics->objectMember("cust")->objectSet(marker_provider, values);
-        std::string body = client_multipart_body(client_field(
-            client_request_text(*client_request_document(components, "133790000000000000", 1, statistics))));
-        replace_file(one ? arguments[2] : arguments[2] + "/" + std::to_string(marker) + ".bin", body);
-    }
     return 0;
 }
