@@ -6,6 +6,8 @@
 #                                      database "updates", print its URI
 #   postgres_local.sh stop DIR         stop it fast (open connections are ended)
 #   postgres_local.sh pid DIR          print the server's process id (empty if stopped)
+#   postgres_local.sh bindir           print where the server programs are (exit status 3
+#                                      when they are not installed)
 #
 # A second "start" on the same DIR starts the kept cluster again (data survives a stop),
 # with PORT as given then. Authentication is "trust", on loopback and the socket only:
@@ -15,7 +17,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 start DIR PORT | stop DIR | pid DIR" >&2
+  echo "usage: $0 start DIR PORT | stop DIR | pid DIR | bindir" >&2
   exit 2
 }
 
@@ -55,6 +57,10 @@ as_owner() {
   fi
 }
 
+if [ "${1:-}" = bindir ] && [ $# -eq 1 ]; then
+  find_bindir
+  exit 0
+fi
 [ $# -ge 2 ] || usage
 command=$1
 dir=$(realpath -m -- "$2")

@@ -1,6 +1,6 @@
 // The catalogue of components the server knows: one row per module file name with
-// the newest version and its release facts. Kept in an SQLite file; the server reads
-// it into a catalogue_index at start (and again on SIGHUP).
+// the newest version and its release facts. Kept in a store (catalogue_store.h); the
+// server reads it into a catalogue_index at start and again when it changes.
 //
 // File names are matched as Windows matches them, without regard to letter case, but
 // only for ASCII letters: other bytes must be equal. Two catalogue rows whose names
@@ -13,8 +13,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "sqlite_db.h"
 
 struct catalogue_entry {
     std::string file_name;                    // as the operator wrote it
@@ -35,25 +33,6 @@ std::string file_name_key(std::string_view file_name);
 // Throws std::invalid_argument naming the first entry that has an empty file name,
 // repeats another entry's file name key, or has neither a version nor an ignore reason.
 void validate_catalogue(const std::vector<catalogue_entry>& entries);
-
-// The SQLite file. Opening creates the file and its table when missing.
-class catalogue_db {
-public:
-    explicit catalogue_db(const std::string& path);
-    ~catalogue_db();
-    catalogue_db(const catalogue_db&) = delete;
-    catalogue_db& operator=(const catalogue_db&) = delete;
-
-    // Every entry, ordered by file name key.
-    std::vector<catalogue_entry> read_all() const;
-
-    // Validates `entries` and replaces the whole catalogue with them in one transaction:
-    // on any failure the catalogue stays as it was.
-    void replace_all(const std::vector<catalogue_entry>& entries);
-
-private:
-    std::unique_ptr<sqlite_connection> m_db;
-};
 
 // Read-only lookup by file name, shared by the worker threads.
 class catalogue_index {

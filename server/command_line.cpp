@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "store_location.h"
+
 namespace {
 
 class argument_reader {
@@ -58,6 +60,8 @@ void parse_serve(argument_reader& in, command_line& c) {
         }
     }
     if (c.db_path.empty()) throw std::invalid_argument("serve needs --db");
+    if (is_postgres_uri(c.db_path) && !c.statistics_db_path.empty())
+        throw std::invalid_argument("--stats-db is for SQLite: with PostgreSQL the statistics share its database");
     if (c.key_path.empty()) throw std::invalid_argument("serve needs --key");
     if (c.public_url.empty()) throw std::invalid_argument("serve needs --public-url");
 }
@@ -111,6 +115,23 @@ void parse_statistics(argument_reader& in, command_line& c) {
     if (c.db_path.empty()) throw std::invalid_argument("statistics export needs --db");
 }
 
+void parse_db(argument_reader& in, command_line& c) {
+    if (in.done() || in.next() != "migrate") throw std::invalid_argument("db needs migrate");
+    c.what = command_line::action::db_migrate;
+    while (!in.done()) {
+        const std::string& option = in.next();
+        if (option == "--db")
+            c.db_path = in.value_of(option);
+        else if (option == "--stats-db")
+            c.statistics_db_path = in.value_of(option);
+        else
+            throw std::invalid_argument("unknown option " + option + " for db migrate");
+    }
+    if (c.db_path.empty()) throw std::invalid_argument("db migrate needs --db");
+    if (is_postgres_uri(c.db_path) && !c.statistics_db_path.empty())
+        throw std::invalid_argument("--stats-db is for SQLite: with PostgreSQL the statistics share its database");
+}
+
 }  // namespace
 
 command_line parse_command_line(const std::vector<std::string>& arguments) {
@@ -129,6 +150,8 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
         parse_catalogue(in, c);
     } else if (command == "statistics") {
         parse_statistics(in, c);
+    } else if (command == "db") {
+        parse_db(in, c);
     } else {
         throw std::invalid_argument("unknown command " + command + " (see --help)");
     }
@@ -139,7 +162,7 @@ std::string usage_text() {
     std::string text =
         "update-server: answers and signs the update checks of the Tendwell component.\n"
         "\n"
-        "  update-server serve --db FILE --key PRIVATE.pem --public-url URL [--stats-db FILE]\n"
+        "  update-server serve --db FILE|URI --key PRIVATE.pem --public-url URL [--stats-db FILE]\n"
         "                      [--listen ADDRESS] [--port N] [--message TEXT] [--test-fault NAME]\n"
         "      Serves POST /au. --public-url is the endpoint URL exactly as the client was\n"
         "      built with it (e.g. http://updates.tendwell.test/au): answers echo the\n"
@@ -147,6 +170,9 @@ std::string usage_text() {
         "      to 8080 (0: any free port). --message adds a message shown to every user.\n"
         "      The statistics of checks (\"s\") are kept in --stats-db (default:\n"
         "      statistics.db beside the catalogue) and shown on GET /stats and /stats.json.\n"
+        "      --db postgresql://USER@HOST:PORT/DB keeps the catalogue and the statistics in\n"
+        "      that PostgreSQL database (migrated first with db migrate); a catalogue\n"
+        "      imported by any node or tool is then served by every node within 2 seconds.\n"
         "      SIGHUP reloads the catalogue; SIGINT or SIGTERM stop after the requests in\n"
         "      progress. One JSON log line per request on standard error.\n"
         "\n"
@@ -155,17 +181,22 @@ std::string usage_text() {
         "      NAME-public.pem and NAME-public.blob (the 84 bytes the client embeds).\n"
         "      NAME defaults to update-key. Never overwrites existing files.\n"
         "\n"
-        "  update-server catalogue import --db FILE [--from CATALOGUE.json]\n"
-        "  update-server catalogue export --db FILE [--to CATALOGUE.json]\n"
+        "  update-server catalogue import --db FILE|URI [--from CATALOGUE.json]\n"
+        "  update-server catalogue export --db FILE|URI [--to CATALOGUE.json]\n"
         "      Replaces the whole catalogue with a JSON document, or writes it as one\n"
         "      (standard input/output without a file). Document:\n"
         "      {\"components\":[{\"fileName\":..., \"name\":..., \"version\":..., \"versionDate\":...,\n"
         "        \"author\":..., \"details\":..., \"link\":..., \"ignoreReason\":...}]}\n"
         "      File names match without regard to ASCII letter case.\n"
         "\n"
-        "  update-server statistics export --db STATISTICS.db [--to FILE]\n"
+        "  update-server statistics export --db STATISTICS.db|URI [--to FILE]\n"
         "      Writes the kept statistics records, one JSON object per line, oldest first:\n"
         "      {\"day\":\"2025-01-31\",\"s\":{...}} (standard output without a file).\n"
+        "\n"
+        "  update-server db migrate --db FILE|URI [--stats-db FILE]\n"
+        "      Brings the database schema to this program's version (SQLite: the catalogue\n"
+        "      file and the statistics file, which serving migrates too; PostgreSQL: before\n"
+        "      serving, which refuses an older schema) and prints the version.\n"
         "\n"
         "  --test-fault NAME: FOR THE CLIENT'S TESTS ONLY, never in deployment. Every valid\n"
         "  request gets a broken answer:\n";

@@ -8,14 +8,16 @@
 #include "test_faults.h"
 
 struct command_line {
-    enum class action { help, serve, keygen, catalogue_import, catalogue_export, statistics_export };
+    enum class action { help, serve, keygen, catalogue_import, catalogue_export, statistics_export, db_migrate };
     action what = action::help;
 
     // serve
     std::string listen_address = "127.0.0.1";
     int port = 8080;
-    std::string db_path;             // serve, catalogue: the catalogue; statistics export: the statistics
-    std::string statistics_db_path;  // serve; empty: statistics.db beside the catalogue
+    // serve, catalogue, db migrate: the catalogue's SQLite file or a postgresql:// URI;
+    // statistics export: the statistics' file or URI
+    std::string db_path;
+    std::string statistics_db_path;  // serve, db migrate; empty: statistics.db beside the catalogue
     std::string key_path;
     std::string public_url;
     std::optional<std::string> message;

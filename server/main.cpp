@@ -6,13 +6,13 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "catalogue.h"
 #include "catalogue_json.h"
 #include "command_line.h"
 #include "file_io.h"
 #include "key_files.h"
+#include "schema_migrations.h"
 #include "serve_command.h"
-#include "statistics_store.h"
+#include "store_location.h"
 #include "utc_day.h"
 
 namespace {
@@ -29,13 +29,14 @@ int run_catalogue_import(const command_line& options) {
                            ? std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>())
                            : read_file(options.json_path);
     std::vector<catalogue_entry> entries = catalogue_from_json(text);
-    catalogue_db(options.db_path).replace_all(entries);
-    std::cerr << "Imported " << entries.size() << " components into " << options.db_path << "\n";
+    store_location location = locate_stores(options.db_path);
+    open_catalogue_store(location)->replace_all(entries);
+    std::cerr << "Imported " << entries.size() << " components into " << location.catalogue_description() << "\n";
     return 0;
 }
 
 int run_catalogue_export(const command_line& options) {
-    std::string text = catalogue_to_json(catalogue_db(options.db_path).read_all());
+    std::string text = catalogue_to_json(open_catalogue_store(locate_stores(options.db_path))->read_all());
     if (options.json_path == "-")
         std::cout << text;
     else
@@ -55,8 +56,10 @@ void write_statistics(const statistics_store& store, std::ostream& out) {
 }
 
 int run_statistics_export(const command_line& options) {
-    if (!file_exists(options.db_path)) throw std::runtime_error("statistics: no such file " + options.db_path);
-    std::unique_ptr<statistics_store> store = open_sqlite_statistics_store(options.db_path);
+    store_location location = locate_statistics(options.db_path);
+    if (!location.is_postgres() && !file_exists(options.db_path))
+        throw std::runtime_error("statistics: no such file " + options.db_path);
+    std::unique_ptr<statistics_store> store = open_statistics_store(location);
     if (options.json_path == "-") {
         write_statistics(*store, std::cout);
         return std::cout.flush() ? 0 : 1;
@@ -67,6 +70,12 @@ int run_statistics_export(const command_line& options) {
     out.close();
     if (!out) throw std::runtime_error("cannot write " + options.json_path);
     return 0;
+}
+
+int run_db_migrate(const command_line& options) {
+    int version = migrate_stores(locate_stores(options.db_path, options.statistics_db_path));
+    std::cout << "schema version " << version << "\n";
+    return version == latest_schema_version() ? 0 : 1;
 }
 
 }  // namespace
@@ -87,6 +96,7 @@ int main(int argc, char** argv) {
         case command_line::action::catalogue_import: return run_catalogue_import(options);
         case command_line::action::catalogue_export: return run_catalogue_export(options);
         case command_line::action::statistics_export: return run_statistics_export(options);
+        case command_line::action::db_migrate: return run_db_migrate(options);
         }
     } catch (const std::exception& e) {
         std::cerr << "update-server: " << e.what() << "\n";

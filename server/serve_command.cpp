@@ -3,31 +3,52 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "access_log.h"
 #include "answer_signer.h"
 #include "catalogue.h"
+#include "catalogue_listener.h"
 #include "file_io.h"
 #include "http_server.h"
 #include "rsa_keys.h"
 #include "statistics_publisher.h"
 #include "statistics_recorder.h"
-#include "statistics_store.h"
+#include "store_location.h"
+#include "store_readiness.h"
 
 namespace {
 
-std::shared_ptr<const catalogue_index> load_catalogue(const std::string& db_path) {
-    catalogue_db db(db_path);
-    return std::make_shared<const catalogue_index>(db.read_all());
+std::shared_ptr<const catalogue_index> load_catalogue(const store_location& location) {
+    return std::make_shared<const catalogue_index>(open_catalogue_store(location)->read_all());
 }
 
-std::string statistics_path(const command_line& options) {
-    if (!options.statistics_db_path.empty()) return options.statistics_db_path;
-    return (std::filesystem::path(options.db_path).parent_path() / "statistics.db").string();
-}
+// Reads the catalogue again and serves it. Called on SIGHUP and by the listener, one
+// at a time, so an older read never replaces a newer one.
+class catalogue_reloader {
+public:
+    catalogue_reloader(update_http_server& server, store_location location)
+        : m_server(server), m_location(std::move(location)) {}
+
+    void reload(const char* why) noexcept {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        try {
+            auto catalogue = load_catalogue(m_location);
+            size_t size = catalogue->size();
+            m_server.replace_catalogue(std::move(catalogue));
+            write_event_log("catalogue reloaded", std::to_string(size) + " components (" + why + ")");
+        } catch (const std::exception& e) {
+            write_event_log("catalogue reload failed", e.what());
+        }
+    }
+
+private:
+    update_http_server& m_server;
+    const store_location m_location;
+    std::mutex m_mutex;
+};
 
 std::string intake_text(const statistics_intake& intake) {
     return std::to_string(intake.stored) + " stored, " + std::to_string(intake.refused) + " refused, " +
@@ -45,20 +66,13 @@ sigset_t handled_signals() {
 
 // Waits for signals on its own thread: the handlers may then do anything, and the
 // worker threads, which inherit the blocked mask, never see them.
-void handle_signals(update_http_server& server, const std::string& db_path) {
+void handle_signals(update_http_server& server, catalogue_reloader& reloader) {
     sigset_t set = handled_signals();
     for (;;) {
         int signal = 0;
         if (sigwait(&set, &signal) != 0) continue;
         if (signal == SIGHUP) {
-            try {
-                auto catalogue = load_catalogue(db_path);
-                size_t size = catalogue->size();
-                server.replace_catalogue(std::move(catalogue));
-                write_event_log("catalogue reloaded", std::to_string(size) + " components");
-            } catch (const std::exception& e) {
-                write_event_log("catalogue reload failed", e.what());
-            }
+            reloader.reload("SIGHUP");
             continue;
         }
         write_event_log("stopping", signal == SIGINT ? "SIGINT" : "SIGTERM");
@@ -69,12 +83,22 @@ void handle_signals(update_http_server& server, const std::string& db_path) {
 
 }  // namespace
 
+std::function<std::optional<std::string>()> serving_readiness(store_readiness& store) {
+    return [&store]() -> std::optional<std::string> {
+        std::optional<std::string> reason = store.check();
+        if (reason) return "store not reachable: " + *reason;
+        return std::nullopt;
+    };
+}
+
 int run_serve_command(const command_line& options) {
     sigset_t set = handled_signals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
     answer_signer signer(load_private_key_pem(read_file(options.key_path)));
-    auto catalogue = load_catalogue(options.db_path);
+    const store_location location = locate_stores(options.db_path, options.statistics_db_path);
+    // PostgreSQL: refuses a schema older than this program's (run db migrate).
+    auto catalogue = load_catalogue(location);
     size_t known = catalogue->size();
     exchange_settings settings;
     settings.answer.public_url = options.public_url;
@@ -82,11 +106,13 @@ int run_serve_command(const command_line& options) {
     settings.fault = options.fault;
 
     // The writer and the page builder each have their own connection to the store.
-    std::string statistics_db = statistics_path(options);
-    statistics_recorder recorder(open_sqlite_statistics_store(statistics_db));
-    statistics_publisher publisher(open_sqlite_statistics_store(statistics_db),
-                                   [&recorder] { return recorder.counts(); });
+    statistics_recorder recorder(open_statistics_store(location));
+    statistics_publisher publisher(open_statistics_store(location), [&recorder] { return recorder.counts(); });
     update_http_server server(std::move(catalogue), signer, settings, {&recorder, &publisher});
+    catalogue_reloader reloader(server, location);
+    store_readiness readiness_probe(location);
+    // For the health endpoint, once the HTTP server takes one.
+    std::function<std::optional<std::string>()> readiness = serving_readiness(readiness_probe);
 
     int port = server.bind(options.listen_address, options.port);
     if (port < 0) {
@@ -94,7 +120,8 @@ int run_serve_command(const command_line& options) {
         return 1;
     }
     std::string detail = options.listen_address + ":" + std::to_string(port) + ", " + std::to_string(known) +
-                         " catalogue components, public URL " + options.public_url + ", statistics in " + statistics_db;
+                         " catalogue components, public URL " + options.public_url + ", statistics in " +
+                         location.statistics_description();
     if (options.fault != test_fault::none) {
         for (const test_fault_info& info : test_fault_list())
             if (info.fault == options.fault) detail += ", TEST FAULT " + std::string(info.name);
@@ -102,8 +129,14 @@ int run_serve_command(const command_line& options) {
     write_event_log("listening", detail);
 
     publisher.start();
-    std::thread signals(handle_signals, std::ref(server), options.db_path);
+    std::thread signals(handle_signals, std::ref(server), std::ref(reloader));
+    // Other nodes and the catalogue tool change a shared catalogue: hear of it.
+    std::unique_ptr<catalogue_listener> listener;
+    if (location.is_postgres())
+        listener = std::make_unique<catalogue_listener>(location.postgres_uri,
+                                                        [&reloader](const char* why) { reloader.reload(why); });
     bool served = server.run();
+    if (listener) listener->stop();
     // run() also ends when serving fails; wake the signal thread so it can end too.
     // SIGTERM is blocked and only taken by that thread's sigwait: it ends no thread.
     pthread_kill(signals.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)

@@ -70,6 +70,27 @@ constexpr size_t statistics_queue_records = 4096;
 constexpr size_t statistics_batch_records = 512;
 constexpr int statistics_batch_wait_ms = 250;
 
+// A batch that PostgreSQL could not take because it is unreachable (restarting, say)
+// is tried again after a pause that doubles from the first to the last figure, while
+// new records queue (within the bound above). At SIGTERM the writer keeps trying for
+// at most the stop wait; what is still unwritten then is counted as failed and logged.
+constexpr int statistics_retry_first_ms = 100;
+constexpr int statistics_retry_last_ms = 2000;
+constexpr int statistics_stop_wait_ms = 10000;
+
+// PostgreSQL: the wait for a connection (libpq's connect_timeout, 2 at least).
+constexpr int postgres_connect_timeout_seconds = 3;
+// The connection that listens for catalogue changes is made again after a pause that
+// doubles from the first to the last figure while PostgreSQL is away; it wakes at
+// least every slice to see whether the server is stopping.
+constexpr int catalogue_listen_retry_first_ms = 250;
+constexpr int catalogue_listen_retry_last_ms = 2000;
+constexpr int catalogue_listen_slice_ms = 250;
+// The readiness probe (SELECT 1) gives up after the timeout; its answer is kept for
+// the cache time, so frequent health checks cost the database one query a second.
+constexpr int readiness_probe_timeout_ms = 1000;
+constexpr int readiness_cache_ms = 1000;
+
 // The public page (/stats, /stats.json) is rebuilt in the background at most this
 // often; requests are served the last one built.
 constexpr time_t statistics_page_refresh_seconds = 60;

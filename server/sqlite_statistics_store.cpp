@@ -2,38 +2,22 @@
 // totals kept by triggers, so that the bounds are checked without counting the rows.
 #include <algorithm>
 
+#include "schema_migrations.h"
 #include "sqlite_db.h"
 #include "statistics_store.h"
 
 namespace {
-
-const char* const schema =
-    "PRAGMA journal_mode = WAL;"
-    "CREATE TABLE IF NOT EXISTS statistics ("
-    " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " day INTEGER NOT NULL,"
-    " data TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS statistics_by_day ON statistics (day);"
-    "CREATE TABLE IF NOT EXISTS statistics_totals ("
-    " id INTEGER PRIMARY KEY CHECK (id = 1),"
-    " records INTEGER NOT NULL,"
-    " bytes INTEGER NOT NULL);"
-    "INSERT OR IGNORE INTO statistics_totals VALUES (1, 0, 0);"
-    "CREATE TRIGGER IF NOT EXISTS statistics_added AFTER INSERT ON statistics BEGIN"
-    " UPDATE statistics_totals SET records = records + 1, bytes = bytes + length(CAST(new.data AS BLOB));"
-    " END;"
-    "CREATE TRIGGER IF NOT EXISTS statistics_removed AFTER DELETE ON statistics BEGIN"
-    " UPDATE statistics_totals SET records = records - 1, bytes = bytes - length(CAST(old.data AS BLOB));"
-    " END;";
 
 class sqlite_statistics_store : public statistics_store {
 public:
     sqlite_statistics_store(const std::string& path, statistics_bounds bounds)
         : m_db(path, "statistics"),
           m_bounds(bounds),
-          m_ready(m_db, schema),
+          m_ready(m_db),
           m_insert(m_db.prepare("INSERT INTO statistics (day, data) VALUES (?, ?)")),
+          m_insert_batch(m_db.prepare("INSERT OR IGNORE INTO statistics_batch (id, day) VALUES (?, ?)")),
           m_drop_days(m_db.prepare("DELETE FROM statistics WHERE day <= ?")),
+          m_drop_batch_days(m_db.prepare("DELETE FROM statistics_batch WHERE day <= ?")),
           m_drop_oldest(m_db.prepare("DELETE FROM statistics WHERE sequence IN"
                                      " (SELECT sequence FROM statistics ORDER BY sequence LIMIT ?)")),
           m_read(m_db.prepare("SELECT sequence, day, data FROM statistics WHERE sequence > ?1 AND sequence <= ?2"
@@ -43,14 +27,21 @@ public:
 
     void append(const std::vector<statistics_record>& records, int64_t today) override {
         sqlite_transaction transaction(m_db);
-        for (const statistics_record& record : records) {
-            m_insert.reset();
-            m_insert.bind_int64(1, record.day);
-            m_insert.bind_text(2, record.data);
-            m_insert.run();
-        }
-        drop_beyond_bounds(today);
+        add(records, today);
         transaction.commit();
+    }
+
+    bool append_once(const std::string& batch_id, const std::vector<statistics_record>& records,
+                     int64_t today) override {
+        sqlite_transaction transaction(m_db);
+        m_insert_batch.reset();
+        m_insert_batch.bind_text(1, batch_id);
+        m_insert_batch.bind_int64(2, today);
+        m_insert_batch.run();
+        if (m_db.changes() == 0) return false;  // written before
+        add(records, today);
+        transaction.commit();
+        return true;
     }
 
     void prune(int64_t today) override {
@@ -87,10 +78,23 @@ public:
 
 private:
     // Inside the caller's transaction.
+    void add(const std::vector<statistics_record>& records, int64_t today) {
+        for (const statistics_record& record : records) {
+            m_insert.reset();
+            m_insert.bind_int64(1, record.day);
+            m_insert.bind_text(2, record.data);
+            m_insert.run();
+        }
+        drop_beyond_bounds(today);
+    }
+
+    // Inside the caller's transaction.
     void drop_beyond_bounds(int64_t today) {
-        m_drop_days.reset();
-        m_drop_days.bind_int64(1, today - m_bounds.retention_days);
-        m_drop_days.run();
+        for (sqlite_statement* drop : {&m_drop_days, &m_drop_batch_days}) {
+            drop->reset();
+            drop->bind_int64(1, today - m_bounds.retention_days);
+            drop->run();
+        }
         for (;;) {
             statistics_extent now = extent();
             size_t excess_records = now.records > m_bounds.max_records ? now.records - m_bounds.max_records : 0;
@@ -107,10 +111,12 @@ private:
         }
     }
 
-    // Runs the schema before the statements are prepared against it.
+    // Migrates the schema before the statements are prepared against it.
     struct schema_ready {
-        schema_ready(sqlite_connection& db, const char* sql) {
-            db.exec(sql);
+        explicit schema_ready(sqlite_connection& db) {
+            // Readers go on while the writer writes; set outside any transaction.
+            db.exec("PRAGMA journal_mode = WAL");
+            migrate_sqlite(db, {schema_part::statistics});
             // Statistics may lose the last transactions on a power cut, never the file.
             db.exec("PRAGMA synchronous = NORMAL");
         }
@@ -119,7 +125,7 @@ private:
     sqlite_connection m_db;
     const statistics_bounds m_bounds;
     schema_ready m_ready;
-    sqlite_statement m_insert, m_drop_days, m_drop_oldest;
+    sqlite_statement m_insert, m_insert_batch, m_drop_days, m_drop_batch_days, m_drop_oldest;
     mutable sqlite_statement m_read, m_extent;
 };
 

@@ -1,10 +1,11 @@
-// Where the kept statistics records live: an interface, so that the store can move to
-// another database; open_sqlite_statistics_store() is the embedded default.
+// Where the kept statistics records live: an interface with an SQLite (the embedded
+// default) and a PostgreSQL implementation, opened by open_statistics_store()
+// (store_location.h).
 //
 // A store object belongs to one thread at a time. The writer and each reader open
 // their own object on the same database; readers see committed records only and do
 // not wait for the writer. Every operation throws std::runtime_error when the
-// database fails.
+// database fails, store_unavailable (store_errors.h) when it cannot be reached.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +54,15 @@ public:
     // beyond the bounds for `today`, all in one transaction: when it throws, nothing of
     // the batch is kept and nothing is dropped.
     virtual void append(const std::vector<statistics_record>& records, int64_t today) = 0;
+    // As append(), and keeps `batch_id` in the same transaction: when the id is kept
+    // already, adds nothing and answers false. So a batch retried after a commit whose
+    // outcome was unknown is never added twice. (Ids are kept as long as records.)
+    virtual bool append_once(const std::string& batch_id, const std::vector<statistics_record>& records,
+                             int64_t today) {
+        (void)batch_id;
+        append(records, today);
+        return true;
+    }
     // Drops what is beyond the bounds for `today` without adding anything.
     virtual void prune(int64_t today) = 0;
     // The selected records in ascending sequence order.
@@ -60,5 +70,9 @@ public:
     virtual statistics_extent extent() const = 0;
 };
 
-// Opens the SQLite store at `path`, creating the file and its tables when missing.
+// Opens the SQLite store at `path`, creating the file when missing and migrating its
+// schema.
 std::unique_ptr<statistics_store> open_sqlite_statistics_store(const std::string& path, statistics_bounds bounds = {});
+// The PostgreSQL database at `uri`, connected when first used (its schema is migrated
+// by `db migrate` only).
+std::unique_ptr<statistics_store> open_postgres_statistics_store(const std::string& uri, statistics_bounds bounds = {});

@@ -1,32 +1,13 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "server/catalogue.h"
 #include "server/catalogue_json.h"
 #include "support/sample_catalogue.h"
+#include "support/store_backends.h"
 
 namespace {
-
-// A fresh SQLite file in a temporary folder, removed afterwards.
-class temporary_db {
-public:
-    temporary_db() {
-        char pattern[] = "/tmp/catalogue-test-XXXXXX";
-        m_folder = mkdtemp(pattern);
-        m_path = m_folder + "/catalogue.db";
-    }
-    ~temporary_db() {
-        unlink(m_path.c_str());
-        rmdir(m_folder.c_str());
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_folder, m_path;
-};
 
 std::vector<catalogue_entry> awkward_catalogue() {
     std::vector<catalogue_entry> entries = sample_catalogue();
@@ -47,15 +28,13 @@ std::vector<catalogue_entry> sorted_by_key(std::vector<catalogue_entry> entries)
     return entries;
 }
 
-TEST(Catalogue, ExportImportRoundTripThroughTheDatabase) {
-    temporary_db file;
+class CatalogueStore : public store_backend_test {};
+
+TEST_P(CatalogueStore, ExportImportRoundTripThroughTheDatabase) {
+    test_stores stores = fresh_stores();
     const std::vector<catalogue_entry> entries = awkward_catalogue();
-    {
-        catalogue_db db(file.path());
-        db.replace_all(catalogue_from_json(catalogue_to_json(entries)));
-    }
-    catalogue_db reopened(file.path());
-    std::vector<catalogue_entry> read = reopened.read_all();
+    stores.catalogue()->replace_all(catalogue_from_json(catalogue_to_json(entries)));
+    std::vector<catalogue_entry> read = stores.catalogue()->read_all();  // another connection
     EXPECT_EQ(sorted_by_key(entries), read);
     // A second export of what was imported is the same text.
     EXPECT_EQ(catalogue_to_json(read), catalogue_to_json(catalogue_from_json(catalogue_to_json(read))));
@@ -93,16 +72,39 @@ TEST(Catalogue, ImportRefusesDocumentsThatDoNotFit) {
     for (const auto& c : cases) EXPECT_THROW(catalogue_from_json(c.json), std::invalid_argument) << c.what;
 }
 
-TEST(Catalogue, FailedReplaceKeepsTheCatalogue) {
-    temporary_db file;
-    catalogue_db db(file.path());
-    db.replace_all(sample_catalogue());
-    std::vector<catalogue_entry> duplicate = sample_catalogue();
-    duplicate.push_back(duplicate.front());
-    duplicate.back().file_name = "VEL_PORTER.DLL";
-    EXPECT_THROW(db.replace_all(duplicate), std::invalid_argument);
-    EXPECT_EQ(sorted_by_key(sample_catalogue()), db.read_all());
+TEST_P(CatalogueStore, FailedReplaceKeepsTheCatalogue) {
+    test_stores stores = fresh_stores();
+    std::unique_ptr<catalogue_store> db = stores.catalogue();
+    db->replace_all(sample_catalogue());
+    const struct {
+        const char* what;
+        std::vector<catalogue_entry> entries;
+    } refused[] = {
+        {"same file name in another case",
+         [] {
+             std::vector<catalogue_entry> entries = sample_catalogue();
+             entries.push_back(entries.front());
+             entries.back().file_name = "VEL_PORTER.DLL";
+             return entries;
+         }()},
+        {"no version nor ignore reason",
+         [] {
+             std::vector<catalogue_entry> entries = sample_catalogue();
+             entries.back().version.reset();
+             entries.back().ignore_reason.reset();
+             return entries;
+         }()},
+    };
+    for (const auto& c : refused) {
+        EXPECT_THROW(db->replace_all(c.entries), std::invalid_argument) << c.what;
+        EXPECT_EQ(sorted_by_key(sample_catalogue()), stores.catalogue()->read_all()) << c.what;
+    }
+    // An empty catalogue is a catalogue.
+    db->replace_all({});
+    EXPECT_TRUE(stores.catalogue()->read_all().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CatalogueStore, testing::ValuesIn(all_store_backends()), store_backend_name);
 
 TEST(Catalogue, FileNamesMatchWithoutAsciiLetterCase) {
     catalogue_index index(awkward_catalogue());

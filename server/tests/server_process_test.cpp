@@ -161,6 +161,12 @@ TEST(ServerProcess, CommandLineErrorsAndHelp) {
         {"statistics", "export"},  // no --db
         {"statistics", "import", "--db", "s.db"},
         {"frobnicate"},
+        {"db"},
+        {"db", "migrate"},  // no --db
+        {"db", "migrate", "--db", "x.db", "--to", "y"},
+        {"db", "migrate", "--db", "postgresql://127.0.0.1/updates", "--stats-db", "s.db"},
+        {"serve", "--db", "postgres://127.0.0.1/updates", "--key", "k.pem", "--public-url", "http://x/au", "--stats-db",
+         "s.db"},
     };
     for (const auto& arguments : wrong) EXPECT_EQ(2, run_update_server(arguments)) << arguments[0];
     ASSERT_EQ(0, run_update_server({"--help"}, folder.file("help.txt")));

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <regex>
 #include <set>
 
 #include "protocol/json_parser.h"
@@ -169,10 +170,17 @@ TEST(StatisticsHttp, DatabaseHoldsTheKeptRecordAndNothingThatIdentifies) {
 
     const std::string& db = server.database_path();
     // Every table and every column there is.
-    EXPECT_EQ((std::vector<std::string>{"sqlite_sequence", "statistics", "statistics_totals"}),
+    EXPECT_EQ((std::vector<std::string>{"schema_version", "sqlite_sequence", "statistics", "statistics_batch",
+                                        "statistics_totals"}),
               database_rows(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     EXPECT_EQ((std::vector<std::string>{"sequence", "day", "data"}),
               database_rows(db, "SELECT name FROM pragma_table_info('statistics')"));
+    // The writer's batch ids: a random id of the server run and a counter, and the day.
+    EXPECT_EQ((std::vector<std::string>{"id", "day"}),
+              database_rows(db, "SELECT name FROM pragma_table_info('statistics_batch')"));
+    std::vector<std::string> batches = database_rows(db, "SELECT id FROM statistics_batch");
+    ASSERT_EQ(1u, batches.size());
+    EXPECT_TRUE(std::regex_match(batches[0], std::regex("[0-9a-f]{16}-1"))) << batches[0];
     std::vector<std::string> rows = database_rows(db, "SELECT sequence, day, data FROM statistics");
     ASSERT_EQ(1u, rows.size());  // the check without "s" left no row
     std::string data = database_rows(db, "SELECT data FROM statistics")[0];

@@ -1,10 +1,11 @@
-// The SQLite statistics store: what it keeps under its bounds, oldest dropped first.
+// The statistics store, on each backend: what it keeps under its bounds, oldest
+// dropped first, and batches kept once.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "server/statistics_store.h"
-#include "support/server_process.h"
+#include "support/store_backends.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ std::vector<int64_t> kept_sequences(const statistics_store& store) {
     return sequences;
 }
 
-TEST(StatisticsStore, BoundsDropTheOldestFirst) {
+class StatisticsStore : public store_backend_test {};
+
+TEST_P(StatisticsStore, BoundsDropTheOldestFirst) {
     const int64_t today = 20000;
     const struct {
         const char* what;
@@ -47,8 +50,8 @@ TEST(StatisticsStore, BoundsDropTheOldestFirst) {
         {"a batch larger than the bound", {90, 2, 1000}, {{{today, 1}, {today, 1}, {today, 1}, {today, 1}}}, {3, 4}},
     };
     for (const auto& c : cases) {
-        temporary_folder folder;
-        std::unique_ptr<statistics_store> store = open_sqlite_statistics_store(folder.file("s.db"), c.bounds);
+        test_stores stores = fresh_stores();
+        std::unique_ptr<statistics_store> store = stores.statistics(c.bounds);
         for (const auto& batch : c.batches) store->append(records_of(batch), today);
         EXPECT_EQ(c.kept, kept_sequences(*store)) << c.what;
         statistics_extent extent = store->extent();
@@ -57,10 +60,10 @@ TEST(StatisticsStore, BoundsDropTheOldestFirst) {
     }
 }
 
-TEST(StatisticsStore, PruneDropsWhatGrewTooOldAndSequencesAreNeverReused) {
-    temporary_folder folder;
+TEST_P(StatisticsStore, PruneDropsWhatGrewTooOldAndSequencesAreNeverReused) {
+    test_stores stores = fresh_stores();
     const int64_t today = 20000;
-    std::unique_ptr<statistics_store> store = open_sqlite_statistics_store(folder.file("s.db"), {2, 10, 1000});
+    std::unique_ptr<statistics_store> store = stores.statistics({2, 10, 1000});
     store->append(records_of({{today, 5}, {today + 1, 5}}), today + 1);
     store->prune(today + 2);  // the first day is now beyond the two days kept
     EXPECT_EQ(std::vector<int64_t>{2}, kept_sequences(*store));
@@ -69,17 +72,17 @@ TEST(StatisticsStore, PruneDropsWhatGrewTooOldAndSequencesAreNeverReused) {
     store->append(records_of({{today + 3, 5}}), today + 3);
     EXPECT_EQ(std::vector<int64_t>{3}, kept_sequences(*store));
 
-    // A second object on the same file (another thread's) sees the committed records.
-    std::unique_ptr<statistics_store> reader = open_sqlite_statistics_store(folder.file("s.db"));
+    // A second object on the same database (another thread's) sees the committed records.
+    std::unique_ptr<statistics_store> reader = stores.statistics();
     std::vector<statistics_record> records = reader->read({});
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(today + 3, records[0].day);
     EXPECT_EQ("rrrrr", records[0].data);
 }
 
-TEST(StatisticsStore, ReadsBySelection) {
-    temporary_folder folder;
-    std::unique_ptr<statistics_store> store = open_sqlite_statistics_store(folder.file("s.db"));
+TEST_P(StatisticsStore, ReadsBySelection) {
+    test_stores stores = fresh_stores();
+    std::unique_ptr<statistics_store> store = stores.statistics();
     store->append(records_of({{100, 1}, {101, 1}, {100, 1}, {101, 1}, {101, 1}}), 101);
     auto sequences = [&](statistics_selection selection) {
         std::vector<int64_t> result;
@@ -101,5 +104,26 @@ TEST(StatisticsStore, ReadsBySelection) {
     EXPECT_EQ(5, extent.last_sequence);
     EXPECT_EQ(5u, extent.bytes);
 }
+
+TEST_P(StatisticsStore, ABatchIsKeptOnceWhateverItsRetries) {
+    test_stores stores = fresh_stores();
+    const int64_t today = 20000;
+    std::unique_ptr<statistics_store> store = stores.statistics({2, 100, 100000});
+    EXPECT_TRUE(store->append_once("node-a-1", records_of({{today, 3}, {today, 4}}), today));
+    // The same batch again (its commit's outcome was unknown to the writer): nothing added.
+    EXPECT_FALSE(store->append_once("node-a-1", records_of({{today, 3}, {today, 4}}), today));
+    EXPECT_FALSE(stores.statistics()->append_once("node-a-1", records_of({{today, 3}}), today));
+    // Another node's batch with the same counter is another batch.
+    EXPECT_TRUE(store->append_once("node-b-1", records_of({{today, 5}}), today));
+    EXPECT_EQ((std::vector<int64_t>{1, 2, 3}), kept_sequences(*store));
+    EXPECT_EQ(12u, store->extent().bytes);
+    // Batch ids go with the records' days: once those are beyond the retention, the id
+    // is forgotten too (a retry never comes that late).
+    store->prune(today + 2);
+    EXPECT_TRUE(store->append_once("node-a-1", records_of({{today + 2, 1}}), today + 2));
+    EXPECT_EQ(1u, store->extent().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StatisticsStore, testing::ValuesIn(all_store_backends()), store_backend_name);
 
 }  // namespace

@@ -62,23 +62,31 @@ server_process::server_process(const std::string& catalogue_json, const std::vec
     if (run_update_server({"catalogue", "import", "--db", m_folder.file("catalogue.db"), "--from",
                            m_folder.file("catalogue.json")}) != 0)
         throw std::runtime_error("catalogue import failed");
-    std::vector<std::string> arguments = {"serve",
-                                          "--db",
-                                          m_folder.file("catalogue.db"),
-                                          "--key",
-                                          dev_key_path("private.pem"),
-                                          "--public-url",
-                                          "http://updates.tendwell.test/au",
-                                          "--port",
-                                          "0"};
+    start(m_folder.file("catalogue.db"), extra_arguments);
+}
+
+server_process::server_process(const existing_db& database, const std::vector<std::string>& extra_arguments) {
+    start(database.db, extra_arguments);
+}
+
+void server_process::start(const std::string& db, const std::vector<std::string>& extra_arguments) {
+    std::vector<std::string> arguments = {
+        "serve",  "--db", db, "--key", dev_key_path("private.pem"), "--public-url", "http://updates.tendwell.test/au",
+        "--port", "0"};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     m_pid = spawn(arguments, m_folder.file("server.log"));
-    if (!wait_for_log("\"event\":\"listening\"")) throw std::runtime_error("the server did not start: " + log());
     std::smatch match;
-    std::string text = log();
-    if (!std::regex_search(text, match, std::regex("127\\.0\\.0\\.1:([0-9]+),")))
-        throw std::runtime_error("no port in the log: " + text);
-    m_port = std::stoi(match[1].str());
+    std::string text;
+    if (wait_for_log("\"event\":\"listening\"")) {
+        text = log();
+        if (std::regex_search(text, match, std::regex("127\\.0\\.0\\.1:([0-9]+),"))) {
+            m_port = std::stoi(match[1].str());
+            return;
+        }
+    }
+    // The destructor does not run for a constructor that throws: end the process here.
+    signal_and_wait(SIGKILL);
+    throw std::runtime_error("the server did not start: " + log());
 }
 
 server_process::~server_process() {

@@ -21,10 +21,17 @@ private:
     std::string m_path;
 };
 
+// serve's --db as it is: a catalogue made beforehand, e.g. a postgresql:// URI.
+struct existing_db {
+    std::string db;
+};
+
 class server_process {
 public:
     // Imports `catalogue_json` into a new database and starts serving it on a free port.
     explicit server_process(const std::string& catalogue_json, const std::vector<std::string>& extra_arguments = {});
+    // Serves `database` on a free port.
+    explicit server_process(const existing_db& database, const std::vector<std::string>& extra_arguments = {});
     ~server_process();
 
     int port() const { return m_port; }
@@ -40,6 +47,8 @@ public:
     long peak_memory_kib() const;
 
 private:
+    void start(const std::string& db, const std::vector<std::string>& extra_arguments);
+
     temporary_folder m_folder;
     pid_t m_pid = -1;
     int m_port = -1;
