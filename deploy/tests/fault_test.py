@@ -11,8 +11,9 @@ Every check must be answered 200 with a correctly signed, complete answer, or wi
 clean HTTP 5xx: no hang (10 s client timeout), no cut or corrupted answer. Half the
 checks carry statistics with a unique marker; at the end every marker is looked up in
 the store: none may be kept twice, and one answered 200 may be missing only when
-node 1 answered it before it was killed, at most a queue's worth
-(server_limits::statistics_queue_records).
+node 1 answered it before it was killed, at most what the node held (its queue and
+the batch being written: server_limits::statistics_queue_records and
+statistics_batch_records).
 
 Without the PostgreSQL backend (no `db migrate` in this build, or no
 deploy/postgres_local.sh) the nodes keep SQLite files of their own, (c) is left out
@@ -209,10 +210,12 @@ def check_statistics(deployment, phases, killed_node, kill_time):
                    if answered_200[m].served_by != killed_node or answered_200[m].started > kill_time]
     errors_kept = sum(1 for o in (o for outcomes in phases for o in outcomes)
                       if o.marker is not None and o.status != 200 and o.marker in counts)
-    bound = d.server_limit("statistics_queue_records")
+    # What a node holds and has not written: its queue and the batch its writer has
+    # taken out of the queue.
+    bound = d.server_limit("statistics_queue_records") + d.server_limit("statistics_batch_records")
     print("statistics: %d checks with a marker posted, %d answered 200; %d records stored "
           "(%d of checks answered 5xx); %d kept twice; %d missing, all from %s killed with SIGKILL "
-          "(bound: its queue of %d)" %
+          "(bound: its queue and batch, %d)" %
           (len(posted), len(answered_200), len(stored), errors_kept, len(twice), len(missing), killed_node, bound),
           flush=True)
     assert not twice, "records kept twice: markers %s" % twice[:20]
