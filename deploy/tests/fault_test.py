@@ -8,8 +8,8 @@ the balancer while
 Meanwhile a slow client trickles a check's body a byte a second: the balancer must
 end it with 408 at its whole-request deadline (10 s, haproxy.cfg.in), not hold it.
 Every check must be answered 200 with a correctly signed, complete answer, or with a
-clean HTTP 5xx: no hang (10 s client timeout), no cut or corrupted answer. Half the
-checks carry statistics with a unique marker; at the end every marker is looked up in
+clean HTTP 5xx: no hang (10 s client timeout), no cut or corrupted answer. Every
+other check (the first MARKED_CHECKS of them) carries statistics with a unique marker; at the end every marker is looked up in
 the store: none may be kept twice, and one answered 200 may be missing only when
 node 1 answered it before it was killed, at most what the node held (its queue and
 the batch being written: server_limits::statistics_queue_records and
@@ -44,7 +44,11 @@ PAUSE_SECONDS = 0.01
 # Checks answered before each fault, and after it is over; checks per phase at most.
 CHECKS_BEFORE_FAULT = 40
 CHECKS_AFTER_RECOVERY = 60
-MAX_CHECKS_PER_PHASE = 600
+# Bounds only: a phase ends after CHECKS_AFTER_RECOVERY; it must not run out of checks
+# while the balancer waits to see a restarted node ready again. Once the marked bodies
+# are used up, checks go without statistics.
+MAX_CHECKS_PER_PHASE = 3000
+MARKED_CHECKS = 1200
 # How long the node or the database stays away.
 OUTAGE_SECONDS = 1.5
 CLIENT_TIMEOUT_SECONDS = 10.0
@@ -239,11 +243,10 @@ def main():
         d.make_requests(BUILD, "body", COMPONENTS, os.path.join(work, "plain.bin"))
         bodies = os.path.join(work, "marked")
         os.mkdir(bodies)
-        marker_count = 3 * MAX_CHECKS_PER_PHASE // 2
-        d.make_requests(BUILD, "body+s", COMPONENTS, bodies, "--markers", "1", str(marker_count))
+        d.make_requests(BUILD, "body+s", COMPONENTS, bodies, "--markers", "1", str(MARKED_CHECKS))
         plain = open(os.path.join(work, "plain.bin"), "rb").read()
         marked = iter([(m, open(os.path.join(bodies, "%d.bin" % m), "rb").read())
-                       for m in range(1, marker_count + 1)])
+                       for m in range(1, MARKED_CHECKS + 1)])
         versions = d.expected_versions(catalogue, COMPONENTS)
 
         with d.Deployment(BUILD, work, 2, catalogue, store) as deployment:
