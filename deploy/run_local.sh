@@ -163,7 +163,7 @@ start_all() {
   if [ "$store" = postgresql ]; then
     "$root/deploy/postgres_local.sh" start "$dir/postgres" "$pg_port" >"$dir/postgres.out" 2>&1 ||
       { cat "$dir/postgres.out" >&2; die "PostgreSQL did not start"; }
-    "$server" db migrate --db "$db_uri" 2>>"$dir/commands.log" || die "db migrate failed (see $dir/commands.log)"
+    "$server" db migrate --db "$db_uri" >>"$dir/commands.log" 2>&1 || die "db migrate failed (see $dir/commands.log)"
     "$server" catalogue import --db "$db_uri" --from "$catalogue" 2>>"$dir/commands.log" ||
       die "catalogue import failed (see $dir/commands.log)"
   else
@@ -174,6 +174,7 @@ start_all() {
   fi
   for ((k = 1; k <= nodes; k++)); do start_node "$k" 0; done
   health=$(health_path "$(cat "$dir/node-1.port")")
+  declare -p health >>"$settings"
   write_haproxy_config
   haproxy -c -q -f "$dir/haproxy.cfg" >>"$dir/haproxy.log" 2>&1 || die "haproxy refuses $dir/haproxy.cfg (see $dir/haproxy.log)"
   setsid haproxy -f "$dir/haproxy.cfg" </dev/null >>"$dir/haproxy.log" 2>&1 &
@@ -192,8 +193,8 @@ status_all() {
   for ((k = 1; k <= nodes; k++)); do
     pid=$(cat "$dir/node-$k.pid" 2>/dev/null || true) port=$(cat "$dir/node-$k.port" 2>/dev/null || true)
     if runs "$pid" update-server; then
-      code=$(http_status "http://127.0.0.1:$port/health")
-      echo "node $k: pid $pid, port $port, /health $code"
+      code=$(http_status "http://127.0.0.1:$port$health")
+      echo "node $k: pid $pid, port $port, $health $code"
       [ "$code" = 200 ] || ok=1
     else
       echo "node $k: not running (port $port)"
@@ -202,8 +203,8 @@ status_all() {
   done
   pid=$(cat "$dir/haproxy.pid" 2>/dev/null || true)
   if runs "$pid" haproxy; then
-    code=$(http_status "http://127.0.0.1:$balancer_port/health")
-    echo "balancer: pid $pid, port $balancer_port, /health $code"
+    code=$(http_status "http://127.0.0.1:$balancer_port$health")
+    echo "balancer: pid $pid, port $balancer_port, $health $code"
     [ "$code" = 200 ] || ok=1
   else
     echo "balancer: not running"
