@@ -31,6 +31,9 @@ std::string raw_inflate(const uint8_t* data, size_t size);
 // Compresses `data` as one complete raw deflate stream. Throws std::runtime_error
 // when zlib fails (it does not for valid arguments).
 std::string raw_deflate_reused(std::string_view data, int level);
+// The same into `out`, whose capacity is reused: a caller that keeps `out` between
+// calls does not allocate once it has grown to the largest output.
+void raw_deflate_reused(std::string_view data, int level, std::string& out);
 
 enum class inflate_status { ok, malformed, too_large };
 

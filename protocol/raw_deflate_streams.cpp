@@ -72,15 +72,20 @@ thread_local thread_inflater inflater;
 }  // namespace
 
 std::string raw_deflate_reused(std::string_view data, int level) {
+    std::string out;
+    raw_deflate_reused(data, level, out);
+    return out;
+}
+
+void raw_deflate_reused(std::string_view data, int level, std::string& out) {
     z_stream& stream = deflater.stream(level);
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    out.resize(deflateBound(&stream, static_cast<uLong>(data.size())));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = clamp_to_uint(data.size());
     stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
     stream.avail_out = clamp_to_uint(out.size());
     if (deflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate failed");
     out.resize(stream.total_out);
-    return out;
 }
 
 inflate_status raw_inflate_limited(std::string_view data, size_t max_output, std::string& out) {

@@ -2,6 +2,7 @@
 // which is what the client verifies. Safe to share between threads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ public:
 
 private:
     evp_pkey_ptr m_key;
+    // Tells this signer's prepared contexts (one per thread) from another's.
+    uint64_t m_id;
 };
 
 // Standard Base64 of `bytes` without line breaks.

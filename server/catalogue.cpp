@@ -30,11 +30,21 @@ void validate_catalogue(const std::vector<catalogue_entry>& entries) {
 catalogue_index::catalogue_index(std::vector<catalogue_entry> entries) {
     for (catalogue_entry& e : entries) {
         std::string key = file_name_key(e.file_name);
-        m_entries.emplace(std::move(key), std::move(e));
+        answer_fragments answer = make_answer_fragments(e);
+        m_entries.emplace(std::move(key), indexed_component{std::move(e), std::move(answer)});
     }
 }
 
 const catalogue_entry* catalogue_index::find(std::string_view file_name) const {
-    auto it = m_entries.find(file_name_key(file_name));
+    const indexed_component* found = find_component(file_name);
+    return found ? &found->entry : nullptr;
+}
+
+const indexed_component* catalogue_index::find_component(std::string_view file_name) const {
+    // The file name key (file_name_key) in a buffer each worker thread keeps: a lookup
+    // allocates nothing.
+    thread_local std::string key;
+    ascii_lower(file_name, key);
+    auto it = m_entries.find(key);
     return it == m_entries.end() ? nullptr : &it->second;
 }

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "answer_fragments.h"
+
 struct catalogue_entry {
     std::string file_name;                    // as the operator wrote it
     std::string name;                         // component name; empty: answer with the client's name
@@ -34,13 +36,20 @@ std::string file_name_key(std::string_view file_name);
 // repeats another entry's file name key, or has neither a version nor an ignore reason.
 void validate_catalogue(const std::vector<catalogue_entry>& entries);
 
+// A catalogue entry with the parts of its answer entries written in advance.
+struct indexed_component {
+    catalogue_entry entry;
+    answer_fragments answer;
+};
+
 // Read-only lookup by file name, shared by the worker threads.
 class catalogue_index {
 public:
     explicit catalogue_index(std::vector<catalogue_entry> entries);
     const catalogue_entry* find(std::string_view file_name) const;
+    const indexed_component* find_component(std::string_view file_name) const;
     size_t size() const { return m_entries.size(); }
 
 private:
-    std::unordered_map<std::string, catalogue_entry> m_entries;
+    std::unordered_map<std::string, indexed_component> m_entries;
 };

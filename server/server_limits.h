@@ -31,6 +31,12 @@ constexpr size_t max_protocol_version_bytes = 16;
 
 // JSON nesting is bounded by the parser itself (126 open containers).
 
+// Buffers a worker thread keeps from one check to the next (the request text, the
+// answer text, the compressed answer). A check that needs larger ones (texts full of
+// control bytes, each written as six, make an answer of several MiB) frees them when
+// it is answered, so that no thread holds more than this much of each.
+constexpr size_t max_kept_buffer_bytes = 1024 * 1024;
+
 // Worker threads that serve connections; more connections wait in the queue.
 constexpr size_t worker_threads = 8;
 

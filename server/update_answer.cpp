@@ -1,22 +1,73 @@
 #include "update_answer.h"
 
+#include "strict_json_text.h"
 #include "version_order.h"
 
 using namespace update_protocol;
 
 namespace {
 
-void set_string(JSONValue& object, const char* name, const std::string& text) {
-    object.objectSet(name, JSONValue::newString(text));
+// The text of `"name":` for a member name (the protocol's names are plain ASCII
+// letters: nothing to escape).
+void append_name(std::string& out, const char* name) {
+    out += '"';
+    out += name;
+    out += "\":";
 }
 
-void set_optional(JSONValue& object, const char* name, const std::optional<std::string>& text) {
-    if (text) set_string(object, name, *text);
+void append_state(std::string& out, int64_t state) {
+    append_name(out, entry::kState);
+    out += std::to_string(state);
+}
+
+void append_entry(std::string& out, const requested_component& component, const indexed_component* known) {
+    entry_state state = answer_state(component, known ? &known->entry : nullptr);
+    out += '{';
+    if (state == state_unknown) {
+        append_name(out, entry::kCurrentVersion);
+        append_strict_json_string(out, component.version);
+        out += ',';
+        append_name(out, entry::kFileName);
+        append_strict_json_string(out, component.file_name);
+        out += ',';
+        append_name(out, entry::kName);
+        append_strict_json_string(out, component.name);
+        out += ',';
+        append_state(out, state);
+        out += '}';
+        return;
+    }
+    const answer_fragments& fixed = known->answer;
+    out += fixed.before_current_version;
+    append_name(out, entry::kCurrentVersion);
+    append_strict_json_string(out, component.version);
+    out += ',';
+    out += fixed.before_file_name;
+    append_name(out, entry::kFileName);
+    append_strict_json_string(out, component.file_name);
+    out += ',';
+    out += fixed.before_name;
+    append_name(out, entry::kName);
+    if (fixed.name.empty())
+        append_strict_json_string(out, component.name);
+    else
+        out += fixed.name;
+    out += ',';
+    append_state(out, state);
+    out += fixed.after_state;
+    out += '}';
+}
+
+// An entry with a state past the last one the protocol knows.
+void append_state_4_entry(std::string& out) {
+    out += "{\"curVersion\":\"1.0\",\"fileName\":\"test_fault.dll\",\"name\":\"Test fault\",\"state\":";
+    out += std::to_string(state_ignored + 1);
+    out += ",\"version\":\"1.1\"}";
 }
 
 }  // namespace
 
-entry_state answer_state(const installed_component& component, const catalogue_entry* known) {
+entry_state answer_state(const requested_component& component, const catalogue_entry* known) {
     if (!known) return state_unknown;
     if (known->ignore_reason) return state_ignored;
     // The catalogue refuses entries with neither version nor ignore reason; should one
@@ -25,33 +76,37 @@ entry_state answer_state(const installed_component& component, const catalogue_e
     return compare_versions(*known->version, component.version) > 0 ? state_outdated : state_latest;
 }
 
-JSONValuePtr answer_entry(const installed_component& component, const catalogue_entry* known) {
-    entry_state state = answer_state(component, known);
-    JSONValuePtr entry = JSONValue::newObject();
-    entry->objectSet(entry::kState, JSONValue::newInteger(state));
-    set_string(*entry, entry::kFileName, component.file_name);
-    set_string(*entry, entry::kCurrentVersion, component.version);
-    bool has_catalogue_name = known && !known->name.empty() && state != state_unknown;
-    set_string(*entry, entry::kName, has_catalogue_name ? known->name : component.name);
-    if (state == state_unknown) return entry;
-    set_optional(*entry, entry::kVersion, known->version);
-    set_optional(*entry, entry::kVersionDate, known->release_date);
-    set_optional(*entry, entry::kAuthor, known->author);
-    set_optional(*entry, entry::kDetails, known->release_notes);
-    set_optional(*entry, entry::kLink, known->download_link);
-    set_optional(*entry, entry::kIgnoreReason, known->ignore_reason);
-    return entry;
-}
-
-JSONValuePtr build_answer(const update_request& request, const catalogue_index& catalogue,
-                          const answer_settings& settings) {
-    JSONValuePtr updates = JSONValue::newArray();
-    for (const installed_component& component : request.components)
-        updates->arrayAppend(answer_entry(component, catalogue.find(component.file_name)));
-    JSONValuePtr answer = JSONValue::newObject();
-    set_string(*answer, answer::kKey, request.key + settings.public_url);
-    answer->objectSet(answer::kUpdates, updates);
-    set_string(*answer, answer::kVersion, kVersion);
-    set_optional(*answer, answer::kMessage, settings.message);
-    return answer;
+void write_answer(const update_request& request, const catalogue_index& catalogue, const answer_settings& settings,
+                  std::string& out, const answer_alterations& alterations) {
+    out.clear();
+    out += '{';
+    append_name(out, answer::kKey);
+    append_strict_json_string(out, alterations.key_without_url ? request.key : request.key + settings.public_url);
+    if (settings.message) {
+        out += ',';
+        append_name(out, answer::kMessage);
+        append_strict_json_string(out, *settings.message);
+    }
+    if (alterations.padding_bytes) {
+        out += ',';
+        append_name(out, "padding");
+        append_strict_json_string(out, std::string(alterations.padding_bytes, 'x'));
+    }
+    out += ',';
+    append_name(out, answer::kUpdates);
+    out += '[';
+    bool first = true;
+    for (const requested_component& component : request.components) {
+        if (!first) out += ',';
+        first = false;
+        append_entry(out, component, catalogue.find_component(component.file_name));
+    }
+    if (alterations.extra_entry_state_4) {
+        if (!first) out += ',';
+        append_state_4_entry(out);
+    }
+    out += "],";
+    append_name(out, answer::kVersion);
+    append_strict_json_string(out, alterations.version ? *alterations.version : std::string(kVersion));
+    out += '}';
 }

@@ -1,5 +1,6 @@
 // The answer to an update check: {"key":..., "updates":[...], "version":"1.1"} and
-// "message" when the operator set one.
+// "message" when the operator set one, as strict JSON text (strict_json_text.h) with
+// the members of every object in the writer's order (by name).
 //
 // One update entry per requested component, in request order:
 //   state 0 unknown   the catalogue has no such file name: "fileName", "name",
@@ -11,13 +12,16 @@
 // notes HTML) and "link" where the catalogue has them, and the catalogue's component
 // name when it has one. "fileName" and "curVersion" always echo the request byte for
 // byte: the client keys its hidden updates by file name.
+//
+// The text is written directly, not through a document: the parts that depend only on
+// the catalogue come written in advance (answer_fragments.h).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "catalogue.h"
-#include "protocol/json_value.h"
 #include "protocol/update_protocol.h"
 #include "update_request.h"
 
@@ -30,9 +34,16 @@ struct answer_settings {
     std::optional<std::string> message;
 };
 
-entry_state answer_state(const installed_component& component, const catalogue_entry* known);
+// What a test fault (test_faults.h) changes in the document; nothing for real answers.
+struct answer_alterations {
+    bool key_without_url = false;        // "key" is the request's key alone
+    std::optional<std::string> version;  // another "version"
+    bool extra_entry_state_4 = false;    // one more entry, with a state the protocol does not know
+    size_t padding_bytes = 0;            // an unknown member "padding" of that many "x"
+};
 
-JSONValuePtr answer_entry(const installed_component& component, const catalogue_entry* known);
+entry_state answer_state(const requested_component& component, const catalogue_entry* known);
 
-JSONValuePtr build_answer(const update_request& request, const catalogue_index& catalogue,
-                          const answer_settings& settings);
+// Replaces `out` with the answer text (so a caller can reuse its capacity).
+void write_answer(const update_request& request, const catalogue_index& catalogue, const answer_settings& settings,
+                  std::string& out, const answer_alterations& alterations = {});

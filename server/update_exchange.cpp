@@ -4,26 +4,26 @@
 #include "protocol/update_protocol.h"
 #include "request_refusal.h"
 #include "server_limits.h"
-#include "strict_json_text.h"
 
 namespace {
 
 namespace protocol = update_protocol;
 
-// Answers are compressed once per check; level 6 is zlib's usual balance.
-constexpr int answer_compression_level = 6;
+// Answers are compressed once per check. Level 2 takes about a quarter of the time of
+// zlib's usual level 6 on a 200-component answer (31-34 against 120-130 us) for 2.5 %
+// more bytes (3401 against 3318; exchange_bench's BM_CompressAnswer).
+constexpr int answer_compression_level = 2;
 
 constexpr const char* answer_content_type = "application/octet-stream";
 
-// The unknown member and its length for the inflate-padding fault: repetitive text
+// The length of the unknown member of the inflate-padding fault: repetitive text
 // deflates about a thousand to one.
-constexpr const char* padding_member = "padding";
 constexpr size_t padding_bytes = 64 * 1024;
 
-std::string inflate_field(std::string_view field) {
-    std::string text;
+// Inflates into `text`, a buffer the caller keeps between checks.
+void inflate_field(std::string_view field, std::string& text) {
     switch (raw_inflate_limited(field, server_limits::max_inflated_bytes, text)) {
-    case inflate_status::ok: return text;
+    case inflate_status::ok: return;
     case inflate_status::too_large:
         throw request_refusal(
             http_status::payload_too_large,
@@ -35,29 +35,17 @@ std::string inflate_field(std::string_view field) {
 }
 
 // Faults that change the document before it is written.
-void apply_document_fault(test_fault fault, JSONValue& answer, const update_request& request) {
+answer_alterations document_alterations(test_fault fault) {
+    answer_alterations alterations;
     switch (fault) {
-    case test_fault::key_without_url:
-        answer.objectSet(protocol::answer::kKey, JSONValue::newString(request.key));
-        break;
-    case test_fault::version_0_9: answer.objectSet(protocol::answer::kVersion, JSONValue::newString("0.9")); break;
-    case test_fault::version_2_0: answer.objectSet(protocol::answer::kVersion, JSONValue::newString("2.0")); break;
-    case test_fault::entry_state_4: {
-        JSONValuePtr entry = JSONValue::newObject();
-        // One state past the last one the protocol knows.
-        entry->objectSet(protocol::entry::kState, JSONValue::newInteger(protocol::state_ignored + 1));
-        entry->objectSet(protocol::entry::kFileName, JSONValue::newString("test_fault.dll"));
-        entry->objectSet(protocol::entry::kName, JSONValue::newString("Test fault"));
-        entry->objectSet(protocol::entry::kCurrentVersion, JSONValue::newString("1.0"));
-        entry->objectSet(protocol::entry::kVersion, JSONValue::newString("1.1"));
-        answer.objectMember(protocol::answer::kUpdates)->arrayAppend(entry);
-        break;
-    }
-    case test_fault::inflate_padding:
-        answer.objectSet(padding_member, JSONValue::newString(std::string(padding_bytes, 'x')));
-        break;
+    case test_fault::key_without_url: alterations.key_without_url = true; break;
+    case test_fault::version_0_9: alterations.version = "0.9"; break;
+    case test_fault::version_2_0: alterations.version = "2.0"; break;
+    case test_fault::entry_state_4: alterations.extra_entry_state_4 = true; break;
+    case test_fault::inflate_padding: alterations.padding_bytes = padding_bytes; break;
     default: break;
     }
+    return alterations;
 }
 
 // Faults that change what is sent after signing.
@@ -69,6 +57,16 @@ void apply_transport_fault(test_fault fault, exchange_result& result) {
     default: break;
     }
 }
+
+// Releases, when a check ends, the kept buffers it made larger than the bound: a
+// hostile check can make an answer of several MiB, which no thread should keep.
+struct kept_buffers_bound {
+    std::string* buffers[2];
+    ~kept_buffers_bound() {
+        for (std::string* buffer : buffers)
+            if (buffer->capacity() > server_limits::max_kept_buffer_bytes) std::string().swap(*buffer);
+    }
+};
 
 }  // namespace
 
@@ -83,9 +81,15 @@ exchange_result refusal_result(int status, const std::string& reason) {
 
 exchange_result answer_update_field(std::string_view field, const catalogue_index& catalogue,
                                     const answer_signer& signer, const exchange_settings& settings) {
+    // Each worker thread keeps its buffers: once they have grown to the largest check,
+    // answering allocates little beyond the request's own texts.
+    thread_local std::string text;
+    thread_local std::string compressed;
+    kept_buffers_bound bound{{&text, &compressed}};
     update_request request;
     try {
-        request = read_update_request(inflate_field(field));
+        inflate_field(field, text);
+        request = read_update_request(text);
     } catch (const request_refusal& refusal) {
         return refusal_result(refusal.status(), refusal.what());
     }
@@ -99,11 +103,11 @@ exchange_result answer_update_field(std::string_view field, const catalogue_inde
         return result;
     }
 
-    JSONValuePtr answer = build_answer(request, catalogue, settings.answer);
-    apply_document_fault(settings.fault, *answer, request);
+    write_answer(request, catalogue, settings.answer, text, document_alterations(settings.fault));
+    raw_deflate_reused(text, answer_compression_level, compressed);
     result.status = http_status::ok;
     result.content_type = answer_content_type;
-    result.body = raw_deflate_reused(strict_json_text(*answer), answer_compression_level);
+    result.body = compressed;
     result.signature = signer.signature_header(result.body);
     // A deliberately broken answer is no check a client would accept.
     if (request.statistics && settings.fault == test_fault::none)

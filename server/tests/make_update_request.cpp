@@ -18,27 +18,8 @@
 #include "server/catalogue_json.h"
 #include "server/file_io.h"
 #include "support/client_request.h"
+#include "support/sample_catalogue.h"
 #include "support/sample_statistics.h"
-
-namespace {
-
-std::string numbered_catalogue(size_t count) {
-    std::vector<catalogue_entry> entries;
-    std::vector<installed_component> components = numbered_components(count);
-    for (size_t i = 0; i < components.size(); ++i) {
-        catalogue_entry e;
-        e.file_name = components[i].file_name;
-        e.name = components[i].name;
-        e.version = i % 2 ? components[i].version : components[i].version + ".1";
-        e.release_date = "2008-01-10";
-        e.release_notes = "<p>Release notes of <b>" + components[i].name + "</b>.</p>";
-        e.download_link = "http://updates.tendwell.test/get/" + components[i].file_name;
-        entries.push_back(e);
-    }
-    return catalogue_to_json(entries);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 6 || argc == 7) return write_marked_bodies(std::vector<std::string>(argv + 1, argv + argc));
@@ -57,7 +38,7 @@ int main(int argc, char** argv) {
     else if (what == "body" || what == "body+s")
         data = client_multipart_body(field);
     else if (what == "catalogue")
-        data = numbered_catalogue(count);
+        data = catalogue_to_json(numbered_catalogue(count));
     else {
         std::cerr << "make_update_request: unknown kind " << what << "\n";
         return 2;

@@ -6,7 +6,9 @@
 #include <openssl/rsa.h>
 
 #include <cstdio>
+#include <memory>
 #include <regex>
+#include <thread>
 
 #include "server/answer_signer.h"
 #include "server/file_io.h"
@@ -95,6 +97,33 @@ TEST(UpdateKey, DevelopmentKeyPairSignsAndVerifies) {
     EXPECT_TRUE(std::regex_match(signature, std::regex("[A-Za-z0-9+/]{86}==")));
     // PKCS #1 v1.5 signatures are deterministic: the same body, the same signature.
     EXPECT_EQ(signature, dev_signer().signature_header(body));
+}
+
+// Each thread keeps a signing context prepared for the signer it last used: signers
+// taking turns on one thread, and on other threads, each sign with their own key.
+TEST(UpdateKey, SignersTakingTurnsSignWithTheirOwnKeys) {
+    std::vector<evp_pkey_ptr> keys;
+    std::vector<std::unique_ptr<answer_signer>> signers;
+    for (int i = 0; i < 2; ++i) {
+        keys.push_back(generate_update_key());
+        signers.push_back(std::make_unique<answer_signer>(load_private_key_pem(private_key_pem(*keys.back()))));
+    }
+    auto check_turns = [&](const std::string& body) {
+        for (int turn = 0; turn < 4; ++turn) {
+            size_t i = turn % 2;
+            std::string signature = signers[i]->signature_header(body);
+            EXPECT_TRUE(signature_verifies(body, signature, *keys[i])) << "signer " << i << ", turn " << turn;
+            EXPECT_FALSE(signature_verifies(body, signature, *keys[1 - i])) << "signer " << i << ", turn " << turn;
+        }
+    };
+    check_turns("on the test's thread");
+    std::thread other([&] { check_turns("on another thread"); });
+    other.join();
+    // A signer made after another was destroyed, perhaps at the same address.
+    signers[0].reset();
+    keys[0] = generate_update_key();
+    signers[0] = std::make_unique<answer_signer>(load_private_key_pem(private_key_pem(*keys[0])));
+    check_turns("after a signer was replaced");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // compressed here first (exercising the parser and the request checks).
 // Properties: no crash or sanitizer report, no exception; the status is 200, 400 or
 // 413; a refusal has a reason and no signature; an answer verifies, inflates, parses
-// strictly and holds one entry per requested component with a state from 0 to 3.
+// strictly and holds one entry per requested component with a state from 0 to 3; a
+// request text reads the same with the one-pass reader as with the reading it
+// replaced (support/request_reading_check.h).
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
@@ -18,6 +20,7 @@
 #include "server/answer_signer.h"
 #include "server/catalogue.h"
 #include "server/update_exchange.h"
+#include "support/request_reading_check.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string field = data[0] % 2 ? raw_deflate_reused(rest, 1) : rest;
+    if (data[0] % 2) check(one_pass_reading(rest) == former_reading(rest));
 
     exchange_result r = answer_update_field(field, f.catalogue, f.signer, f.settings);
     check(r.status == 200 || r.status == 400 || r.status == 413);

@@ -16,6 +16,25 @@ TEST(DeflateCodec, RoundTripAtTheLimit) {
     EXPECT_TRUE(out.empty());
 }
 
+TEST(DeflateCodec, ReusedOutputHoldsOnlyTheLatestStream) {
+    // A large text, then smaller ones at other levels, into one buffer: each time the
+    // buffer holds exactly the stream of that text, the same bytes as a new buffer.
+    std::string large(200000, 'q');
+    for (size_t i = 0; i < large.size(); i += 3) large[i] = static_cast<char>(i * 31);
+    const struct {
+        std::string text;
+        int level;
+    } cases[] = {{large, 2}, {"{\"key\":\"1\"}", 6}, {"", 1}, {large.substr(0, 5000), 9}};
+    std::string reused;
+    for (const auto& c : cases) {
+        raw_deflate_reused(c.text, c.level, reused);
+        EXPECT_EQ(raw_deflate_reused(c.text, c.level), reused) << c.text.size() << " bytes";
+        std::string out;
+        EXPECT_EQ(inflate_status::ok, raw_inflate_limited(reused, c.text.size(), out)) << c.text.size() << " bytes";
+        EXPECT_EQ(c.text, out);
+    }
+}
+
 TEST(DeflateCodec, DamagedStreamsAreMalformed) {
     std::string stream = raw_deflate_reused("{\"c\":[],\"key\":\"1\",\"t\":1,\"v\":\"1.1\"}", 1);
     const struct {

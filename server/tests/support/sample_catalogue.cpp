@@ -1,5 +1,7 @@
 #include "sample_catalogue.h"
 
+#include "client_request.h"
+
 const char* const test_public_url = "http://updates.tendwell.test/au";
 
 std::vector<catalogue_entry> sample_catalogue() {
@@ -28,6 +30,22 @@ std::vector<catalogue_entry> sample_catalogue() {
     shared.version = "1.0.0";
 
     return {porter, upkeep, host, shared};
+}
+
+std::vector<catalogue_entry> numbered_catalogue(size_t count) {
+    std::vector<catalogue_entry> entries;
+    std::vector<installed_component> components = numbered_components(count);
+    for (size_t i = 0; i < components.size(); ++i) {
+        catalogue_entry e;
+        e.file_name = components[i].file_name;
+        e.name = components[i].name;
+        e.version = i % 2 ? components[i].version : components[i].version + ".1";
+        e.release_date = "2008-01-10";
+        e.release_notes = "<p>Release notes of <b>" + components[i].name + "</b>.</p>";
+        e.download_link = "http://updates.tendwell.test/get/" + components[i].file_name;
+        entries.push_back(e);
+    }
+    return entries;
 }
 
 exchange_settings test_settings(test_fault fault) {

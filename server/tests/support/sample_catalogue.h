@@ -10,6 +10,11 @@
 // ("Updated with the player", no version); shared.dll 1.0.0 without a name.
 std::vector<catalogue_entry> sample_catalogue();
 
+// A catalogue that knows the components of numbered_components(count) (client_request.h),
+// every other one in a newer version, each with a date, release notes and a link: what
+// the benchmarks serve.
+std::vector<catalogue_entry> numbered_catalogue(size_t count);
+
 extern const char* const test_public_url;  // http://updates.tendwell.test/au
 
 exchange_settings test_settings(test_fault fault = test_fault::none);

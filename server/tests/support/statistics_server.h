@@ -7,6 +7,7 @@
 #include <string>
 
 #include "loopback_server.h"
+#include "protocol/update_request_document.h"
 #include "server/statistics_publisher.h"
 #include "server/statistics_recorder.h"
 #include "server_process.h"
