@@ -20,6 +20,8 @@ packages=(
   # Boost.Beast and Boost.Asio (header-only): the update server's HTTP side
   libboost-dev
   lame wrk libexpat1-dev
+  # the reference deployment's load balancer (deploy/), and what its scripts ask with
+  haproxy curl
   # an independent tag reader and writer that the media tag tests compare with
   python3-mutagen
   # JSON libraries the parser benchmark compares with; a locale with a decimal comma

@@ -4,11 +4,17 @@
 //   make_update_request body N FILE       the whole multipart body the host posts
 //   make_update_request body+s N FILE     the same with a statistics object ("s")
 //   make_update_request catalogue N FILE  a catalogue JSON with every other component outdated
-// Used for the fuzz seed corpus and the benchmark.
+//   make_update_request body+s N FILE --marker M
+//       one body whose statistics also carry the integer M as the value "mark" of
+//       provider marker_provider (marked_bodies.h), so that the stored record can be found again
+//   make_update_request body+s N DIR --markers FIRST COUNT
+//       COUNT such bodies, DIR/M.bin for M = FIRST ... FIRST+COUNT-1
+// Used for the fuzz seed corpus, the benchmarks and the deployment's fault test.
 #include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "marked_bodies.h"
 #include "server/catalogue_json.h"
 #include "server/file_io.h"
 #include "support/client_request.h"
@@ -16,6 +22,7 @@
 #include "support/sample_statistics.h"
 
 int main(int argc, char** argv) {
+    if (argc == 6 || argc == 7) return write_marked_bodies(std::vector<std::string>(argv + 1, argv + argc));
     if (argc != 4) {
         std::cerr << "usage: make_update_request field|body|body+s|catalogue COUNT FILE\n";
         return 2;
