@@ -34,6 +34,8 @@ nodes=2 dir=$root/build/deploy build=$root/build/native store=postgresql
 key=$root/server/dev-keys/development-only-update-key-private.pem
 catalogue=$root/scripts/demo/catalogue.json
 public_url=http://updates.tendwell.test/au
+# What the balancer (and status) asks each node: 200 "ready" or 503 with the reason.
+health=/health
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || die "$1 needs a value"
   case $1 in
@@ -120,21 +122,16 @@ start_node() {
   echo "$port" >"$dir/node-$k.port"
 }
 
-# The path HAProxy checks: /health; servers built before /health existed answer
-# it 404, and are checked with /stats.json instead (200 once they serve).
-health_path() {
-  if [ "$(http_status "http://127.0.0.1:$1/health")" = 404 ]; then echo /stats.json; else echo /health; fi
-}
-
 write_haproxy_config() {
   local servers= k
   for ((k = 1; k <= nodes; k++)); do
     servers+="    server node$k 127.0.0.1:$(cat "$dir/node-$k.port") check"$'\n'
+    servers+="    server node$k-spare 127.0.0.1:$(cat "$dir/node-$k.port") backup"$'\n'
   done
-  LISTEN=127.0.0.1:$balancer_port HEALTH_PATH=$health SERVERS=${servers%$'\n'} python3 - "$root/deploy/haproxy.cfg.in" >"$dir/haproxy.cfg" <<'EOF'
+  LISTEN=127.0.0.1:$balancer_port SERVERS=${servers%$'\n'} python3 - "$root/deploy/haproxy.cfg.in" >"$dir/haproxy.cfg" <<'EOF'
 import os, sys
 text = open(sys.argv[1]).read()
-for name in ("LISTEN", "HEALTH_PATH", "SERVERS"):
+for name in ("LISTEN", "SERVERS"):
     text = text.replace("@" + name + "@", os.environ[name])
 sys.stdout.write(text)
 EOF
@@ -173,8 +170,6 @@ start_all() {
     done
   fi
   for ((k = 1; k <= nodes; k++)); do start_node "$k" 0; done
-  health=$(health_path "$(cat "$dir/node-1.port")")
-  declare -p health >>"$settings"
   write_haproxy_config
   haproxy -c -q -f "$dir/haproxy.cfg" >>"$dir/haproxy.log" 2>&1 || die "haproxy refuses $dir/haproxy.cfg (see $dir/haproxy.log)"
   setsid haproxy -f "$dir/haproxy.cfg" </dev/null >>"$dir/haproxy.log" 2>&1 &
