@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "server/command_line.h"
 
 #include <stdexcept>
 
-#include "store_location.h"
+#include "server/store/store_location.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "test_faults.h"
+#include "server/exchange/test_faults.h"
 
 struct command_line {
     enum class action { help, serve, keygen, catalogue_import, catalogue_export, statistics_export, db_migrate };

@@ -6,14 +6,14 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "catalogue_json.h"
-#include "command_line.h"
-#include "file_io.h"
-#include "key_files.h"
-#include "schema_migrations.h"
-#include "serve_command.h"
-#include "store_location.h"
-#include "utc_day.h"
+#include "server/catalogue/catalogue_json.h"
+#include "server/command_line.h"
+#include "server/exchange/key_files.h"
+#include "server/file_io.h"
+#include "server/serve_command.h"
+#include "server/statistics/utc_day.h"
+#include "server/store/schema_migrations.h"
+#include "server/store/store_location.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "serve_command.h"
+#include "server/serve_command.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -7,17 +7,17 @@
 #include <mutex>
 #include <thread>
 
-#include "access_log.h"
-#include "answer_signer.h"
-#include "catalogue.h"
-#include "catalogue_listener.h"
-#include "file_io.h"
-#include "http_server.h"
-#include "rsa_keys.h"
-#include "statistics_publisher.h"
-#include "statistics_recorder.h"
-#include "store_location.h"
-#include "store_readiness.h"
+#include "server/catalogue/catalogue.h"
+#include "server/catalogue/catalogue_listener.h"
+#include "server/exchange/answer_signer.h"
+#include "server/exchange/rsa_keys.h"
+#include "server/file_io.h"
+#include "server/http/access_log.h"
+#include "server/http/http_server.h"
+#include "server/statistics/statistics_publisher.h"
+#include "server/statistics/statistics_recorder.h"
+#include "server/store/store_location.h"
+#include "server/store/store_readiness.h"
 
 namespace {
 

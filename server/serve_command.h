@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "command_line.h"
+#include "server/command_line.h"
 
 class store_readiness;
 

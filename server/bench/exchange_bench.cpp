@@ -9,7 +9,7 @@
 #include <string>
 
 #include "protocol/raw_deflate.h"
-#include "server/update_exchange.h"
+#include "server/exchange/update_exchange.h"
 #include "support/client_request.h"
 #include "support/sample_catalogue.h"
 #include "support/sample_statistics.h"

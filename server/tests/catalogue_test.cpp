@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "server/catalogue.h"
-#include "server/catalogue_json.h"
+#include "server/catalogue/catalogue.h"
+#include "server/catalogue/catalogue_json.h"
 #include "support/sample_catalogue.h"
 #include "support/store_backends.h"
 

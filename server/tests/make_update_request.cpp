@@ -15,7 +15,7 @@
 #include <string>
 
 #include "marked_bodies.h"
-#include "server/catalogue_json.h"
+#include "server/catalogue/catalogue_json.h"
 #include "server/file_io.h"
 #include "support/client_request.h"
 #include "support/sample_catalogue.h"

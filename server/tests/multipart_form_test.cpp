@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "server/multipart_form.h"
+#include "server/http/multipart_form.h"
 #include "support/client_request.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "protocol/json_parser.h"
-#include "server/catalogue_json.h"
+#include "server/catalogue/catalogue_json.h"
 #include "server/file_io.h"
 #include "support/answer_check.h"
 #include "support/client_request.h"

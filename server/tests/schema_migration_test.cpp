@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "server/catalogue_json.h"
+#include "server/catalogue/catalogue_json.h"
 #include "server/file_io.h"
-#include "server/schema_migrations.h"
+#include "server/store/schema_migrations.h"
 #include "support/postgres_cluster.h"
 #include "support/sample_catalogue.h"
 #include "support/store_backends.h"

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "protocol/json_parser.h"
-#include "server/catalogue_json.h"
+#include "server/catalogue/catalogue_json.h"
+#include "server/exchange/public_key_blob.h"
+#include "server/exchange/rsa_keys.h"
 #include "server/file_io.h"
-#include "server/public_key_blob.h"
-#include "server/rsa_keys.h"
 #include "support/answer_check.h"
 #include "support/client_request.h"
 #include "support/sample_catalogue.h"

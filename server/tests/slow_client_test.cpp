@@ -20,7 +20,7 @@
 #include <regex>
 #include <thread>
 
-#include "server/catalogue_json.h"
+#include "server/catalogue/catalogue_json.h"
 #include "server/server_limits.h"
 #include "support/client_request.h"
 #include "support/sample_catalogue.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "server/statistics_aggregate.h"
+#include "server/statistics/statistics_aggregate.h"
 #include "support/server_process.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "protocol/json_parser.h"
 #include "server/file_io.h"
-#include "server/statistics_filter.h"
-#include "server/utc_day.h"
+#include "server/statistics/statistics_filter.h"
+#include "server/statistics/utc_day.h"
 #include "support/recorded_statistics.h"
 #include "support/statistics_server.h"
 

@@ -6,7 +6,7 @@
 #include "protocol/json_parser.h"
 #include "protocol/json_writer.h"
 #include "server/server_limits.h"
-#include "server/statistics_filter.h"
+#include "server/statistics/statistics_filter.h"
 #include "support/sample_statistics.h"
 
 namespace {

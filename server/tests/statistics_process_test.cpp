@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "protocol/json_parser.h"
-#include "server/catalogue_json.h"
+#include "server/catalogue/catalogue_json.h"
 #include "server/file_io.h"
 #include "support/client_request.h"
 #include "support/sample_catalogue.h"

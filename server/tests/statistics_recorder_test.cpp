@@ -5,8 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "server/statistics_filter.h"
-#include "server/statistics_recorder.h"
+#include "server/statistics/statistics_filter.h"
+#include "server/statistics/statistics_recorder.h"
 #include "support/sample_statistics.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <set>
 #include <thread>
 
-#include "server/statistics_recorder.h"
-#include "server/store_errors.h"
-#include "server/store_readiness.h"
+#include "server/statistics/statistics_recorder.h"
+#include "server/store/store_errors.h"
+#include "server/store/store_readiness.h"
 #include "support/postgres_cluster.h"
 #include "support/store_backends.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "server/statistics_store.h"
+#include "server/statistics/statistics_store.h"
 #include "support/store_backends.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "protocol/update_protocol.h"
 #include "protocol/update_request_document.h"
-#include "server/strict_json_text.h"
-#include "server/update_answer.h"
+#include "server/exchange/strict_json_text.h"
+#include "server/exchange/update_answer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // answers for each kind of component.
 #include <gtest/gtest.h>
 
+#include "server/exchange/update_exchange.h"
 #include "server/server_limits.h"
-#include "server/update_exchange.h"
 #include "support/answer_check.h"
 #include "support/client_request.h"
 #include "support/sample_catalogue.h"

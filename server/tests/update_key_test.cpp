@@ -10,10 +10,10 @@
 #include <regex>
 #include <thread>
 
-#include "server/answer_signer.h"
+#include "server/exchange/answer_signer.h"
+#include "server/exchange/public_key_blob.h"
+#include "server/exchange/rsa_keys.h"
 #include "server/file_io.h"
-#include "server/public_key_blob.h"
-#include "server/rsa_keys.h"
 #include "support/answer_check.h"
 #include "support/test_keys.h"
 

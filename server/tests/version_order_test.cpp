@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/version_order.h"
+#include "server/exchange/version_order.h"
 
 namespace {
 

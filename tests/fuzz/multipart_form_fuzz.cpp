@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/multipart_form.h"
+#include "server/http/multipart_form.h"
 
 namespace {
 

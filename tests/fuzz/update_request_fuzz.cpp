@@ -17,9 +17,9 @@
 
 #include "protocol/json_parser.h"
 #include "protocol/raw_deflate.h"
-#include "server/answer_signer.h"
-#include "server/catalogue.h"
-#include "server/update_exchange.h"
+#include "server/catalogue/catalogue.h"
+#include "server/exchange/answer_signer.h"
+#include "server/exchange/update_exchange.h"
 #include "support/request_reading_check.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "sample_catalogue.h"
-#include "server/http_server.h"
+#include "server/http/http_server.h"
 
 class loopback_server {
 public:

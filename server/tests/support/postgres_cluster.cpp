@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "server/store_location.h"
+#include "server/store/store_location.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "protocol/ascii_digits.h"
 #include "protocol/json_parser.h"
 #include "protocol/json_writer.h"
-#include "server/request_refusal.h"
+#include "server/exchange/request_refusal.h"
+#include "server/exchange/update_request.h"
 #include "server/server_limits.h"
-#include "server/update_request.h"
 
 bool operator==(const request_reading& a, const request_reading& b) {
     return a.status == b.status && a.reason == b.reason && a.key == b.key && a.trigger == b.trigger &&

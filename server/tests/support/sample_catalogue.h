@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "server/catalogue.h"
-#include "server/update_exchange.h"
+#include "server/catalogue/catalogue.h"
+#include "server/exchange/update_exchange.h"
 
 // vel_porter.dll 1.1.3 with every release fact; vel_upkeep.dll 1; vlhost.exe ignored
 // ("Updated with the player", no version); shared.dll 1.0.0 without a name.

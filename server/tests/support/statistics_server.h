@@ -8,8 +8,8 @@
 
 #include "loopback_server.h"
 #include "protocol/update_request_document.h"
-#include "server/statistics_publisher.h"
-#include "server/statistics_recorder.h"
+#include "server/statistics/statistics_publisher.h"
+#include "server/statistics/statistics_recorder.h"
 #include "server_process.h"
 
 class statistics_server {

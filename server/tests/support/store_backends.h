@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "server/store_location.h"
+#include "server/store/store_location.h"
 #include "server_process.h"
 
 enum class store_backend { sqlite, postgres };

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "server/answer_signer.h"
-#include "server/rsa_keys.h"
+#include "server/exchange/answer_signer.h"
+#include "server/exchange/rsa_keys.h"
 
 std::string dev_key_path(const char* suffix);  // e.g. "private.pem"
 const answer_signer& dev_signer();

@@ -1,0 +1,165 @@
+#include "server/statistics/statistics_filter.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "protocol/json_writer.h"
+#include "protocol/utf8_text.h"
+#include "server/server_limits.h"
+#include "server/statistics/statistics_schema.h"
+
+namespace schema = statistics_schema;
+
+namespace {
+
+class statistics_refused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void refuse(const std::string& reason) { throw statistics_refused(reason); }
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+bool is_section(const std::string& name) {
+    return name == schema::kHardware || name == schema::kSystem || name == schema::kPlayer;
+}
+
+JSONValuePtr kept_text(const JSONValue& value, const std::string& where) {
+    if (value.kind() != JSONValue::String) refuse(where + " is not a text");
+    const std::string& text = value.getString();
+    if (text.size() > server_limits::max_statistics_text_bytes)
+        refuse(where + " is longer than " + std::to_string(server_limits::max_statistics_text_bytes) + " bytes");
+    if (!is_clean_utf8(text)) refuse(where + " is not UTF-8 without control characters");
+    return JSONValue::newString(text);
+}
+
+// The number of hidden updates, after checking that each is a [file name, version] pair.
+JSONValuePtr hidden_update_count(const JSONValue& value, const std::string& where) {
+    if (value.kind() != JSONValue::Array) refuse(where + " is not an array");
+    for (size_t i = 0; i < value.arraySize(); ++i) {
+        JSONValuePtr pair = value.arrayItem(i);
+        if (pair->kind() != JSONValue::Array || pair->arraySize() != 2 ||
+            pair->arrayItem(0)->kind() != JSONValue::String || pair->arrayItem(1)->kind() != JSONValue::String)
+            refuse(where + " holds an item that is not a pair of texts");
+    }
+    return JSONValue::newInteger(static_cast<int64_t>(value.arraySize()));
+}
+
+JSONValuePtr kept_member(const schema::member& member, const JSONValue& value) {
+    std::string where = quoted(member.section) + " " + quoted(member.name);
+    switch (member.type) {
+    case schema::kind::boolean:
+        if (value.kind() != JSONValue::Boolean) refuse(where + " is not a boolean");
+        return JSONValue::newBoolean(value.getBoolean());
+    case schema::kind::integer: {
+        int64_t number = 0;
+        if (!read_statistics_integer(value, number)) refuse(where + " is not an integer");
+        return JSONValue::newInteger(number);
+    }
+    case schema::kind::text: return kept_text(value, where);
+    case schema::kind::hidden_updates: return hidden_update_count(value, where);
+    }
+    refuse(where + " has no rule");
+}
+
+JSONValuePtr kept_section(const std::string& section, const JSONValue& value) {
+    if (value.kind() != JSONValue::Object) refuse(quoted(section) + " is not an object");
+    JSONValuePtr kept = JSONValue::newObject();
+    for (const auto& [name, member_value] : value.objectMembers()) {
+        const schema::member* member = schema::find_member(section.c_str(), name.c_str());
+        if (member) kept->objectSet(member->name, kept_member(*member, *member_value));
+    }
+    return kept;
+}
+
+bool is_provider_key(const std::string& key) {
+    if (key.size() != schema::provider_key_digits) return false;
+    for (char c : key)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+JSONValuePtr kept_provider_value(const JSONValue& value, const std::string& where) {
+    switch (value.kind()) {
+    case JSONValue::Boolean: return JSONValue::newBoolean(value.getBoolean());
+    case JSONValue::Integer: return JSONValue::newInteger(value.getInteger());
+    case JSONValue::String: return kept_text(value, where);
+    default: refuse(where + " is not a boolean, an integer or a text");
+    }
+}
+
+JSONValuePtr kept_custom(const JSONValue& value) {
+    const std::string custom = quoted(schema::kCustom);
+    if (value.kind() != JSONValue::Object) refuse(custom + " is not an object");
+    const JSONValue::Members& providers = value.objectMembers();
+    if (providers.size() > server_limits::max_statistics_providers)
+        refuse(custom + " holds more than " + std::to_string(server_limits::max_statistics_providers) + " providers");
+    JSONValuePtr kept = JSONValue::newObject();
+    for (const auto& [key, values] : providers) {
+        if (!is_provider_key(key)) refuse(custom + " holds a key that is not 32 upper-case hexadecimal digits");
+        std::string where = custom + " provider " + key;
+        if (values->kind() != JSONValue::Object) refuse(where + " is not an object");
+        if (values->objectMembers().size() > server_limits::max_statistics_provider_values)
+            refuse(where + " holds more than " + std::to_string(server_limits::max_statistics_provider_values) +
+                   " values");
+        JSONValuePtr kept_values = JSONValue::newObject();
+        for (const auto& [name, item] : values->objectMembers()) {
+            if (name.empty() || name.size() > schema::max_value_name_bytes || !is_clean_utf8(name))
+                refuse(where + " holds a value name that is not 1 to 8 bytes of UTF-8");
+            kept_values->objectSet(name.c_str(), kept_provider_value(*item, where + " " + quoted(name)));
+        }
+        kept->objectSet(key.c_str(), kept_values);
+    }
+    return kept;
+}
+
+}  // namespace
+
+bool read_statistics_integer(const JSONValue& value, int64_t& out) {
+    if (value.kind() == JSONValue::Integer) {
+        out = value.getInteger();
+        return true;
+    }
+    if (value.kind() != JSONValue::String) return false;
+    const std::string& text = value.getString();
+    bool negative = !text.empty() && text[0] == '-';
+    size_t first = negative ? 1 : 0;
+    if (text.size() == first) return false;
+    // The magnitude of int64_t's lowest value is one more than its highest.
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    uint64_t magnitude = 0;
+    for (size_t i = first; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    out = !negative ? static_cast<int64_t>(magnitude)
+                    : (magnitude == limit ? INT64_MIN : -static_cast<int64_t>(magnitude));
+    return true;
+}
+
+kept_statistics keep_statistics(const JSONValue& statistics) {
+    try {
+        if (statistics.kind() != JSONValue::Object) refuse("\"s\" is not an object");
+        JSONValuePtr record = JSONValue::newObject();
+        for (const auto& [name, value] : statistics.objectMembers()) {
+            if (name == schema::kCustom)
+                record->objectSet(schema::kCustom, kept_custom(*value));
+            else if (is_section(name))
+                record->objectSet(name.c_str(), kept_section(name, *value));
+            else
+                refuse("\"s\" holds a member that is not a known section");
+        }
+        if (record->objectMembers().empty()) refuse("\"s\" holds no section");
+        std::string text;
+        JSONWrite(*record, text);
+        if (text.size() > server_limits::max_statistics_record_bytes)
+            refuse("the record is longer than " + std::to_string(server_limits::max_statistics_record_bytes) +
+                   " bytes");
+        return {std::move(text), {}};
+    } catch (const statistics_refused& e) {
+        return {std::nullopt, e.what()};
+    }
+}

@@ -1,0 +1,89 @@
+#include "server/statistics/statistics_tally.h"
+
+#include <algorithm>
+
+#include "protocol/json_parser.h"
+#include "server/statistics/statistics_buckets.h"
+
+statistics_tally::statistics_tally() : m_counts(distribution_rules().size()) {}
+
+void statistics_tally::add_record(std::string_view data, size_t labels_per_open_set) {
+    ++m_records;
+    JSONValuePtr record;
+    try {
+        record = JSONParse(data.data(), data.size());
+    } catch (const JSONParserException&) {
+        return;
+    }
+    const std::vector<distribution_rule>& rules = distribution_rules();
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < rules.size(); ++i) {
+        labels.clear();
+        if (!rules[i].classify(*record, labels)) continue;
+        counts& c = m_counts[i];
+        ++c.reported;
+        for (std::string& label : labels) {
+            bool capped = rules[i].labels.empty() && !c.labels.count(label) && c.labels.size() >= labels_per_open_set;
+            ++c.labels[capped ? other_label : label];
+        }
+    }
+}
+
+void statistics_tally::add(const statistics_tally& other) {
+    m_records += other.m_records;
+    for (size_t i = 0; i < m_counts.size(); ++i) {
+        m_counts[i].reported += other.m_counts[i].reported;
+        for (const auto& [label, count] : other.m_counts[i].labels) m_counts[i].labels[label] += count;
+    }
+}
+
+namespace {
+
+uint64_t count_of(const std::map<std::string, uint64_t>& labels, const std::string& label) {
+    auto it = labels.find(label);
+    return it == labels.end() ? 0 : it->second;
+}
+
+std::vector<statistics_bucket> fixed_buckets(const distribution_rule& rule,
+                                             const std::map<std::string, uint64_t>& labels) {
+    std::vector<statistics_bucket> buckets;
+    for (const std::string& label : rule.labels) {
+        uint64_t count = count_of(labels, label);
+        if (label != other_label || count > 0) buckets.push_back({label, count});
+    }
+    return buckets;
+}
+
+std::vector<statistics_bucket> open_buckets(const std::map<std::string, uint64_t>& labels, size_t shown) {
+    std::vector<statistics_bucket> buckets;
+    uint64_t other = count_of(labels, other_label);
+    for (const auto& [label, count] : labels)
+        if (label != other_label) buckets.push_back({label, count});
+    std::stable_sort(buckets.begin(), buckets.end(),
+                     [](const statistics_bucket& a, const statistics_bucket& b) { return a.count > b.count; });
+    if (buckets.size() > shown) {
+        for (size_t i = shown; i < buckets.size(); ++i) other += buckets[i].count;
+        buckets.resize(shown);
+    }
+    if (other > 0) buckets.push_back({other_label, other});
+    return buckets;
+}
+
+}  // namespace
+
+std::vector<statistics_distribution> statistics_tally::distributions(size_t shown) const {
+    const std::vector<distribution_rule>& rules = distribution_rules();
+    std::vector<statistics_distribution> result;
+    for (size_t i = 0; i < rules.size(); ++i) {
+        statistics_distribution d;
+        d.key = rules[i].key;
+        d.title = rules[i].title;
+        d.note = rules[i].note;
+        d.several_per_record = rules[i].several_per_record;
+        d.reported = m_counts[i].reported;
+        d.buckets = rules[i].labels.empty() ? open_buckets(m_counts[i].labels, shown)
+                                            : fixed_buckets(rules[i], m_counts[i].labels);
+        result.push_back(std::move(d));
+    }
+    return result;
+}
