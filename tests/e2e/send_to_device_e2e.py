@@ -13,7 +13,6 @@ Runs with Debian's /usr/bin/python3, which has python3-mutagen."""
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import unittest
 import uuid
@@ -21,6 +20,7 @@ import uuid
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from audio_fixtures import (channel_samples, decode_mp3, encode_mp3, read_tags, tag_file, tone_share,  # noqa: E402
                             TONES, windows_path, write_flac_header_only, write_tone_wav)
+from host_process import run_vlhost  # noqa: E402
 from porter_config import VARIABLES, encoder_in_prefix, porter_stream, wine_prefix_of  # noqa: E402
 
 WINE_RUN, BIN, WORK = sys.argv[1:4]
@@ -95,13 +95,7 @@ class HostRunCase(unittest.TestCase):
             for dll in components:
                 shutil.copy(dll, folder)
             args += ["--components", windows_path(folder)]
-        try:
-            result = subprocess.run(args + list(actions) + ["--quit"], capture_output=True, text=True, timeout=timeout)
-        except subprocess.TimeoutExpired as expired:
-            # Say where the host stood when it stopped: a window nobody answers blocks it.
-            partial = expired.stdout.decode(errors="replace") if isinstance(expired.stdout, bytes) else expired.stdout
-            raise AssertionError(f"vlhost did not finish within {timeout} s; its console so far:\n{partial}") from None
-        return result.returncode, [line.rstrip("\r") for line in result.stdout.splitlines()]
+        return run_vlhost(args + list(actions) + ["--quit"], timeout)
 
     def send(self, stream, *, answer=None, command="Send to Device/Default", select="all", extra=(), add=True,
              presses=(), components=(), timeout=300):

@@ -17,6 +17,7 @@ import time
 import unittest
 import uuid
 
+from host_process import run_vlhost
 from http_test_support import read_request
 
 WINE_RUN, BIN, SERVER, WORK = sys.argv[1:5]
@@ -243,16 +244,10 @@ def run_host(profile, port, *actions, stream=None, components=None, extra=(), ti
             "--resolve", f"{HOST_NAME}:80={address}:{port}", *extra]
     if components:
         args += ["--components", windows_path(components)]
-    try:
-        result = subprocess.run(args + list(actions) + ["--quit"], capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired as expired:
-        # Say where the host stood when it stopped answering.
-        partial = expired.stdout.decode(errors="replace") if isinstance(expired.stdout, bytes) else expired.stdout
-        raise AssertionError(f"vlhost did not finish within {timeout} s; its console so far:\n{partial}") from None
-    lines = [line.rstrip("\r") for line in result.stdout.splitlines()]
+    code, lines = run_vlhost(args + list(actions) + ["--quit"], timeout)
     with open(stored, "rb") as f:
         after = read_upkeep_stream(f.read())
-    return result.returncode, lines, after
+    return code, lines, after
 
 
 class UpdateCheckTests(unittest.TestCase):
