@@ -19,3 +19,11 @@ std::u16string pipe_list_to_double_nul(std::u16string utf16_list) {
     utf16_list.push_back(u'\0');
     return utf16_list;
 }
+
+std::string pipe_list_keep(std::string_view list, const std::vector<bool>& keep) {
+    const std::vector<std::string> items = pipe_list_split(list);
+    std::string kept;
+    for (size_t i = 0; i + 1 < items.size(); ++i)
+        if (i < keep.size() && keep[i]) pipe_list_append(kept, items[i]);
+    return kept;
+}

@@ -16,3 +16,5 @@ std::vector<std::string> pipe_list_split(std::string_view list);
 // first NUL becomes NUL, and the buffer ends with a second NUL, so the items are
 // NUL-terminated paths ended by an empty one.
 std::u16string pipe_list_to_double_nul(std::u16string utf16_list);
+// The items i of `list` whose keep[i] is true, in order (items beyond `keep` go).
+std::string pipe_list_keep(std::string_view list, const std::vector<bool>& keep);

@@ -8,6 +8,7 @@
 
 #include "destination_dialog_win.h"
 #include "destination_names.h"
+#include "device_copy_win.h"
 #include "device_paths.h"
 #include "frame/api/shared_win.h"
 #include "frame/api/titleformat.h"
@@ -19,7 +20,6 @@
 #include "pipe_list.h"
 #include "porter_settings.h"
 #include "post_copy_win.h"
-#include "shell_copy_win.h"
 #include "warning_line.h"
 
 namespace {
@@ -79,6 +79,21 @@ void run_processing_command(const std::string& destinations) {
     g_in_processing_step = false;
 }
 
+// The SENT_TO_DEVICE tag states that a track was sent, which a copy that was not made
+// did not do.
+void tag_copied_sources(const metadb_handle_list& selection, const std::vector<bool>& copied,
+                        const std::string& names) {
+    const std::vector<std::string> name = pipe_list_split(names);
+    metadb_handle_list_impl sent;
+    for (size_t i = 0; i < selection.get_count(); ++i) {
+        if (i < copied.size() && copied[i])
+            sent.add_item(selection.get_item(i));
+        else
+            print_warning(name[i] + ": not tagged with SENT_TO_DEVICE: it was not copied");
+    }
+    if (sent.get_count() != 0) tag_sources(sent);
+}
+
 void run_steps(const metadb_handle_list& selection, const std::string& pattern, bool export_playlist) {
     console::print("Send to Device: " + pattern);
 
@@ -93,27 +108,25 @@ void run_steps(const metadb_handle_list& selection, const std::string& pattern, 
     const std::string destinations =
         build_destination_list(pattern, working_list, *lookup_exactly_one<titleformat_compiler>());
     const std::string sources = source_list(working_list);
+    // Warnings name the tracks as the user selected them; covers are beside those.
+    const std::string selected_sources = source_list(as_list(unconverted));
 
-    const bool copied =
-        shell_copy(component::api()->get_main_window(), sources, destinations, FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR);
-    if (!copied) print_warning("copy to device failed");
+    // Every later step works on the copies this run made, and only their sources are
+    // tagged as sent.
+    const std::vector<bool> copied =
+        copy_to_device(component::api()->get_main_window(), sources, destinations, selected_sources);
+    const std::string copies = pipe_list_keep(destinations, copied);
 
-    if (cfg_copy_cover_art != 0) copy_cover_art(destinations, source_list(as_list(unconverted)));
+    if (cfg_copy_cover_art != 0) copy_cover_art(copies, pipe_list_keep(selected_sources, copied));
 
     if (export_playlist) {
-        metadb_handle_list_impl copies;
-        make_destination_tracks(destinations, copies);
-        menu_helpers::run_command(kPlaylistExport, guid{}, copies);
+        metadb_handle_list_impl copy_tracks;
+        make_destination_tracks(copies, copy_tracks);
+        menu_helpers::run_command(kPlaylistExport, guid{}, copy_tracks);
     }
-    if (cfg_process_destinations != 0) run_processing_command(destinations);
+    if (cfg_process_destinations != 0) run_processing_command(copies);
 
-    if (cfg_tag_sources != 0) {
-        // The tag states that the tracks were sent, which a failed copy did not do.
-        if (copied)
-            tag_sources(selection);
-        else
-            print_warning("sources not tagged with SENT_TO_DEVICE: the copy did not complete");
-    }
+    if (cfg_tag_sources != 0) tag_copied_sources(selection, copied, selected_sources);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ import os
 import shutil
 import struct
 import sys
+import time
 import unittest
 import uuid
 
@@ -429,7 +430,8 @@ class FailureTests(HostRunCase):
         code, lines = self.send(stream)
         self.assertEqual(0, code, "\n".join(lines))
         self.assertIn("WARNING : copy to device failed", lines)
-        self.assertIn("WARNING : sources not tagged with SENT_TO_DEVICE: the copy did not complete", lines)
+        self.assertIn(f"WARNING : {windows_path(path)}: not copied to R:\\Music\\S.mp3", lines)
+        self.assertIn(f"WARNING : {windows_path(path)}: not tagged with SENT_TO_DEVICE: it was not copied", lines)
         self.assertNotIn("TXXX:SENT_TO_DEVICE", read_tags(path))
 
 
@@ -440,6 +442,63 @@ class ShippedBuildSmoke(HostRunCase):
 
     def test_default_run_converts_a_track(self):
         self.check_default_run_with_conversion([("a.wav", 1.0, 48000, 2, 24, "Stereo TwentyFour")], timeout=900)
+
+
+class UnreachedCaseTests(HostRunCase):
+    def test_default_with_the_default_device_paths_uses_the_default_pattern(self):
+        """No device paths stored: "Default" takes Z:\\Music\\%artist%\\%album%\\%title%.$ext(%_path%)
+        without a dialog (one would block the run: the host presses nothing). Z: is the
+        root filesystem in the prefix, so the artist is unique to this run and its folder
+        is removed afterwards."""
+        artist = "vl-e2e-" + uuid.uuid4().hex
+        write_flac_header_only(os.path.join(self.music, "x.flac"), artist, "B", "T")
+        music_existed = os.path.exists("/Music")
+        try:
+            code, lines = self.send(porter_stream(prompt_conversion=0), timeout=120)
+            self.assertEqual(0, code, "\n".join(lines))
+            self.assertEqual(["Send to Device: Z:\\Music\\%artist%\\%album%\\%title%.$ext(%_path%)"],
+                             [line for line in lines if line.startswith("Send to Device:")])
+            self.assertFalse([line for line in lines if line.startswith(("[message box]", "WARNING"))], lines)
+            self.assertEqual(read_bytes(os.path.join(self.music, "x.flac")),
+                             read_bytes(os.path.join("/Music", artist, "B", "T.flac")))
+        finally:
+            shutil.rmtree(os.path.join("/Music", artist), ignore_errors=True)
+            if not music_existed:
+                shutil.rmtree("/Music", ignore_errors=True)
+
+    def test_converted_track_finds_its_cover_and_its_source_is_tagged(self):
+        self.add_tracks([("album/t.wav", "A", "B", "T")], seconds=0.5)
+        cover = os.path.join(self.music, "album", "cover.jpg")
+        with open(cover, "wb") as f:
+            f.write(b"\xff\xd8 not really a picture")
+        stream = porter_stream(device_paths=self.device_pattern(), copy_cover_art=1, tag_sources=1)
+        code, lines = self.send(stream, answer="yes")
+        self.assertEqual(0, code, "\n".join(lines))
+        self.assertIn("Conversion Complete", lines)
+        self.assertEqual([os.path.join("A", "B", "T.mp3"), os.path.join("A", "B", "cover.jpg")], self.device_files())
+        self.assertEqual(read_bytes(cover), read_bytes(os.path.join(self.device, "A", "B", "cover.jpg")))
+        source_tags = read_tags(os.path.join(self.music, "album", "t.wav"))
+        self.assertEqual(1, len(source_tags.get("TXXX:SENT_TO_DEVICE", [])), source_tags)
+        self.assertNotIn("TXXX:SENT_TO_DEVICE", read_tags(os.path.join(self.device, "A", "B", "T.mp3")))
+
+    def test_tagging_twice_leaves_the_newer_time(self):
+        path = os.path.join(self.music, "s.mp3")
+        wav = os.path.join(self.work, "tone.wav")
+        write_tone_wav(wav, 0.5)
+        encode_mp3(wav, path)
+        tag_file(path, "A", "B", "S")
+        stream = porter_stream(device_paths=self.device_pattern(), tag_sources=1)
+        sent = []
+        for run in range(2):
+            shutil.rmtree(self.device, ignore_errors=True)
+            if run:
+                time.sleep(1.1)  # the send time counts seconds
+            code, lines = self.send(stream, add=run == 0)
+            self.assertEqual(0, code, "\n".join(lines))
+            sent.append(read_tags(path).get("TXXX:SENT_TO_DEVICE"))
+        self.assertEqual(1, len(sent[1]), sent)
+        # The text's order is the time's order.
+        self.assertGreater(sent[1][0], sent[0][0])
 
 
 def load_tests(loader, tests, pattern):

@@ -11,6 +11,7 @@
 #include "frame/service_impl.h"
 #include "porter/command_catalogue.h"
 #include "porter/conversion_question.h"
+#include "porter/copy_outcome.h"
 #include "porter/cover_art_plan.h"
 #include "porter/destination_names.h"
 #include "porter/device_paths.h"
@@ -54,6 +55,9 @@ TEST(PipeList, AppendSplitAndTheShellsDoubleNulForm) {
     // Nothing after an embedded NUL is touched.
     EXPECT_EQ(std::u16string(u"a\0b\0c|\0\0", 8), pipe_list_to_double_nul(std::u16string(u"a|b\0c|", 6)));
     EXPECT_EQ(std::u16string(u"\0\0", 2), pipe_list_to_double_nul(u""));
+    EXPECT_EQ("C:\\a b\\1.flac|D:\\2.mp3|", pipe_list_keep(list, {true, false, true}));
+    EXPECT_EQ("|", pipe_list_keep(list, {false, true}));
+    EXPECT_EQ("", pipe_list_keep(list, {}));
 }
 
 TEST(Naming, ExtensionSuffixOnlyForPatternsWithoutAnyDot) {
@@ -84,6 +88,87 @@ TEST(Naming, CharacterRules) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.cleaned, clean_destination(c.formatted)) << c.formatted;
+}
+
+// No formatted name climbs out of the folders its pattern names: segments of dots and
+// blanks become underscores, whatever else the name holds stays.
+TEST(Naming, DotSegmentsCannotClimb) {
+    const struct {
+        const char* formatted;
+        const char* cleaned;
+    } cases[] = {
+        {"Z:\\Music\\..\\B\\T.mp3", "Z:\\Music\\__\\B\\T.mp3"},
+        {"Z:\\Music\\.\\T.mp3", "Z:\\Music\\_\\T.mp3"},
+        {"Z:\\Music\\. .\\T.mp3", "Z:\\Music\\___\\T.mp3"},
+        {"Z:\\Music\\.. \\T.mp3", "Z:\\Music\\___\\T.mp3"},
+        {"Z:\\Music\\ ..\\T.mp3", "Z:\\Music\\___\\T.mp3"},
+        {"Z:\\Music\\....\\T.mp3", "Z:\\Music\\___.\\T.mp3"},  // "..." went first: no dot segment left
+        {"Z:\\Music\\..\\..\\..\\Users\\Public\\T.mp3", "Z:\\Music\\__\\__\\__\\Users\\Public\\T.mp3"},
+        {"Z:\\Music\\A\\..", "Z:\\Music\\A\\__"},
+        {"..\\x.mp3", "__\\x.mp3"},
+        {"Z:\\Music\\   \\T.mp3", "Z:\\Music\\   \\T.mp3"},  // blanks only: no dot, unchanged
+        {"Z:\\Music\\a.\\.b\\..c\\T..mp3", "Z:\\Music\\a.\\.b\\..c\\T..mp3"},
+        {"Z:\\Music\\\\T.mp3", "Z:\\Music\\\\T.mp3"},  // an empty segment stays
+        {"Z:\\", "Z:\\"},
+        {"Z:\\..", "Z:\\__"},
+        {"\\\\server\\share\\..\\T.mp3", "\\\\server\\share\\__\\T.mp3"},
+        {"\\\\server\\share\\", "\\\\server\\share\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.cleaned, clean_destination(c.formatted)) << c.formatted;
+}
+
+// A segment that Windows opens as a device gets "_" after its base name; the root of the
+// path (drive, UNC server and share) is the user's choice and stays.
+TEST(Naming, ReservedDeviceNamesGetAnUnderscore) {
+    const struct {
+        const char* formatted;
+        const char* cleaned;
+    } cases[] = {
+        {"Z:\\Music\\NUL.mp3", "Z:\\Music\\NUL_.mp3"},
+        {"Z:\\Music\\com1.txt", "Z:\\Music\\com1_.txt"},
+        {"Z:\\Music\\Con\\Aux\\prn.flac", "Z:\\Music\\Con_\\Aux_\\prn_.flac"},
+        {"Z:\\Music\\LPT9", "Z:\\Music\\LPT9_"},
+        {"Z:\\Music\\nul.tar.gz", "Z:\\Music\\nul_.tar.gz"},  // the base ends at the first dot
+        {"Z:\\Music\\NUL .mp3", "Z:\\Music\\NUL _.mp3"},      // Windows drops the blank: still NUL
+        {"Z:\\Music\\NUL  ", "Z:\\Music\\NUL  _"},
+        {"Z:\\Music\\NUL..mp3", "Z:\\Music\\NUL_..mp3"},
+        {"Z:\\Music\\COM\xC2\xB9.mp3", "Z:\\Music\\COM\xC2\xB9_.mp3"},  // superscript one
+        // Not devices: other names, numbers and places.
+        {"Z:\\Music\\NULL.mp3", "Z:\\Music\\NULL.mp3"},
+        {"Z:\\Music\\COM0.mp3", "Z:\\Music\\COM0.mp3"},
+        {"Z:\\Music\\COM10.mp3", "Z:\\Music\\COM10.mp3"},
+        {"Z:\\Music\\LPT.mp3", "Z:\\Music\\LPT.mp3"},
+        {"Z:\\Music\\ NUL.mp3", "Z:\\Music\\ NUL.mp3"},  // a leading blank is kept by Windows
+        {"Z:\\Music\\My NUL.mp3", "Z:\\Music\\My NUL.mp3"},
+        {"Z:\\Music\\mp3.NUL", "Z:\\Music\\mp3.NUL"},
+        {"\\\\CON\\AUX\\NUL.mp3", "\\\\CON\\AUX\\NUL_.mp3"},
+        {"NUL.mp3", "NUL_.mp3"},  // not absolute: the run refuses it, but the rule holds
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.cleaned, clean_destination(c.formatted)) << c.formatted;
+}
+
+TEST(Naming, AbsoluteRoots) {
+    const struct {
+        const char* path;
+        size_t root;
+    } cases[] = {
+        {"Z:\\Music\\T.mp3", 3},
+        {"c:\\", 3},
+        {"\\\\server\\share\\T.mp3", 15},
+        {"\\\\server\\share\\", 15},
+        {"", 0},
+        {".wav", 0},
+        {"Music\\T.mp3", 0},
+        {"Z:T.mp3", 0},
+        {"Z:", 0},
+        {"\\Music\\T.mp3", 0},
+        {"1:\\T.mp3", 0},
+        {"\\\\server\\share", 0},
+        {"\\\\server", 0},
+        {"\\\\\\share\\T.mp3", 0},
+        {"\\\\server\\\\T.mp3", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.root, absolute_root_length(c.path)) << c.path;
 }
 
 class text_out final : public titleformat_text_out {
@@ -291,6 +376,36 @@ TEST(CoverArt, FirstTrackDecidesEachDestinationFolder) {
               asked);
 
     EXPECT_TRUE(plan_cover_copies("", "", "cover.jpg", exists).empty());
+}
+
+// What a copy that the shell did not complete made, destination by destination.
+TEST(CopyOutcome, OnlyCompleteFilesWrittenByTheCopyCount) {
+    const file_state none;
+    const file_state source{true, 1000, 50, 50};
+    const file_state old_file{true, 1000, 10, 10};
+    const file_state old_other_size{true, 700, 10, 10};
+    const file_state new_complete{true, 1000, 50, 90};
+    const file_state new_short{true, 400, 90, 90};
+    const file_state rewritten_same_times{true, 1000, 10, 90};  // the data or attributes changed
+    const struct {
+        const char* what;
+        bool shell_completed;
+        file_state source, before, after;
+        copy_outcome outcome;
+    } cases[] = {
+        {"the shell completed", true, source, none, none, copy_outcome::copied},
+        {"new and complete", false, source, none, new_complete, copy_outcome::copied},
+        {"new and cut short", false, source, none, new_short, copy_outcome::partial},
+        {"nothing made", false, source, none, none, copy_outcome::not_copied},
+        {"old file kept", false, source, old_file, old_file, copy_outcome::not_copied},
+        {"old file replaced", false, source, old_other_size, new_complete, copy_outcome::copied},
+        {"old file of the same size replaced", false, source, old_file, rewritten_same_times, copy_outcome::copied},
+        {"old file cut short while replaced", false, source, old_file, new_short, copy_outcome::not_copied},
+        {"source gone, nothing made", false, none, none, none, copy_outcome::not_copied},
+        {"source gone, a file appeared", false, none, none, new_short, copy_outcome::partial},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.outcome, judge_copy(c.shell_completed, c.source, c.before, c.after)) << c.what;
 }
 
 TEST(SendTime, Format) {

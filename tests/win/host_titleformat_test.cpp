@@ -7,6 +7,7 @@
 
 #include "frame/api/metadb.h"
 #include "frame/api/titleformat.h"
+#include "support/media_fixture_bytes.h"
 #include "test_support.h"
 
 namespace {
@@ -75,6 +76,20 @@ TEST(HostTitleformat, FormatsTheHostsTracks) {
     titleformat_host t;
     ASSERT_TRUE(t.compiler);
     for (const format_case& c : cases) EXPECT_EQ(t.format(c.path, c.pattern), c.expected) << c.pattern;
+}
+
+// Send to Device's default pattern, through the host's own compiler, on a FLAC track
+// tagged artist A, album B, title T: the folders and the name come from its Vorbis
+// comment, the extension from its path.
+TEST(HostTitleformat, DefaultDevicePatternOnATaggedFlacTrack) {
+    using namespace media_fixtures;
+    titleformat_host t;
+    ASSERT_TRUE(t.compiler);
+    const std::wstring file = t.scratch.sub(L"tagged.flac");
+    write_file(file, text("fLaC") + flac_block(0, flac_streaminfo(44100, 2, 16, 0), false) +
+                         flac_block(4, vorbis_comment("fixture", {"ARTIST=A", "ALBUM=B", "TITLE=T"}), true));
+    EXPECT_EQ("Z:\\Music\\A\\B\\T.flac", t.format(("file://" + wide_to_utf8(file)).c_str(),
+                                                  "Z:\\Music\\%artist%\\%album%\\%title%.$ext(%_path%)"));
 }
 
 TEST(HostTitleformat, TheHookIsAskedFirst) {
