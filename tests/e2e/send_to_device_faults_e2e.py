@@ -129,6 +129,7 @@ class FaultCase(unittest.TestCase):
                     # The fault is in place before the command starts.
                     lines.append("(fault applied)")
             code = host.wait()
+            host.stdout.close()
         except BaseException:
             host.kill()
             host.wait()
@@ -228,23 +229,27 @@ class SourceFaultTests(FaultCase):
         return windows_path(self.device) + "\\%title%"
 
     def test_source_deleted_after_the_selection(self):
-        """Measured: the shell copies the other files and answers a non-zero result for the
-        missing one (no message box)."""
+        """Measured (Wine's SHFileOperationW): a missing source fails the whole batch before
+        anything is copied (no message box, non-zero result): no copy at all, the device
+        folder is not even made. The deleted track has no tags left to read, so its
+        destination is named with an empty title ("\\.mp3")."""
         self.add_sources()
         temporary_before = temporary_files()
         stream = porter_stream(device_paths=self.pattern(), tag_sources=1, prompt_conversion=0)
         code, lines = self.run_host(stream, fault=lambda: os.remove(self.sources[1]), wait_ms=1000)
         self.assertEqual(0, code, "\n".join(lines))
-        self.assertEqual(["One.mp3", "Three.mp3"], sorted(os.listdir(self.device)))
-        self.check_outcome(lines, {0: os.path.join(self.device, "One.mp3"), 2: os.path.join(self.device, "Three.mp3")},
-                           ["WARNING : copy to device failed",
-                            f"WARNING : {windows_path(self.sources[1])}: not copied to "
-                            f"{windows_path(self.device)}\\Two.mp3"], temporary_before)
+        self.assertFalse(os.path.exists(self.device))
+        device = windows_path(self.device)
+        self.check_outcome(lines, {}, ["WARNING : copy to device failed"] + [
+            f"WARNING : {windows_path(source)}: not copied to {device}\\{title}.mp3"
+            for source, title in zip(self.sources, ("One", "", "Three"))], temporary_before)
 
     def test_source_locked_by_another_program(self):
         """Another Windows program of the prefix holds the second source open without
-        sharing. Measured: the shell copies the other files and answers a non-zero result
-        for the locked one (no message box)."""
+        sharing. Measured (Wine's SHFileOperationW): the shell copies the first file, fails
+        at the locked one and stops the batch there (the third is not tried), with no
+        message box and a non-zero result. The host cannot read the locked track's tags, so
+        its destination is named with an empty title ("\\.mp3")."""
         self.add_sources()
         temporary_before = temporary_files()
         holder = []
@@ -263,12 +268,13 @@ class SourceFaultTests(FaultCase):
             for process in holder:
                 process.stdin.close()
                 process.wait(timeout=60)
+                process.stdout.close()
         self.assertEqual(0, code, "\n".join(lines))
-        self.assertEqual(["One.mp3", "Three.mp3"], sorted(os.listdir(self.device)))
-        self.check_outcome(lines, {0: os.path.join(self.device, "One.mp3"), 2: os.path.join(self.device, "Three.mp3")},
-                           ["WARNING : copy to device failed",
-                            f"WARNING : {windows_path(self.sources[1])}: not copied to "
-                            f"{windows_path(self.device)}\\Two.mp3"], temporary_before)
+        self.assertEqual(["One.mp3"], sorted(os.listdir(self.device)))
+        device = windows_path(self.device)
+        self.check_outcome(lines, {0: os.path.join(self.device, "One.mp3")}, ["WARNING : copy to device failed"] + [
+            f"WARNING : {windows_path(source)}: not copied to {device}\\{title}.mp3"
+            for source, title in zip(self.sources[1:], ("", "Three"))], temporary_before)
 
 
 class NameTests(FaultCase):
@@ -313,15 +319,17 @@ class NameTests(FaultCase):
         for pattern, destinations in cases:
             with self.subTest(pattern=pattern):
                 working = os.path.join(self.work, "working")
-                shutil.rmtree(working, ignore_errors=True)
+                for folder in (working, self.profile):
+                    shutil.rmtree(folder, ignore_errors=True)
                 os.makedirs(working)
+                os.makedirs(os.path.join(self.profile, "configuration"))
                 temporary_before = temporary_files()
                 code, lines = self.run_host(porter_stream(device_paths=pattern, tag_sources=1, prompt_conversion=0),
                                             fault=lambda: None, cwd=working)
                 self.assertEqual(0, code, "\n".join(lines))
                 self.assertEqual([f"WARNING : {windows_path(source)}: not copied: the destination \"{destination}\" "
                                   "is not an absolute path" for source, destination in zip(self.sources, destinations)],
-                                 [line for line in lines if "absolute" in line])
+                                 [line for line in lines if line.endswith("is not an absolute path")])
                 self.assertNotIn("WARNING : copy to device failed", lines)
                 self.assertEqual([], os.listdir(working))
                 self.assertFalse(os.path.exists("/Music/One.mp3"))  # "\\Music" is on the working folder's drive
