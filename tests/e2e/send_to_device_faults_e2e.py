@@ -34,6 +34,8 @@ del sys.argv[1:4]
 PREFIX = wine_prefix_of(WINE_RUN)
 DEVICE_LETTER = "X:"
 SENT = "TXXX:SENT_TO_DEVICE"
+# A command of the test component vel_menu_probe that prints the tracks it is run on.
+PROBE_PRINT_COMMAND = "{5E0C1B7A-3F42-4D8E-9A61-2B7C9D4E8F10}"
 
 
 def read_bytes(path):
@@ -105,13 +107,22 @@ class FaultCase(unittest.TestCase):
     def display(self, source):
         return windows_path(source)
 
-    def run_host(self, stream, fault=None, wait_ms=0, timeout=180, cwd=None):
+    def run_host(self, stream, fault=None, wait_ms=0, timeout=180, cwd=None, with_menu_probe=False):
         """Adds the music folder, selects all and runs "Default"; `fault` runs once the host
-        has selected (the host waits `wait_ms` before the command). Answers (code, lines)."""
+        has selected (the host waits `wait_ms` before the command); with_menu_probe loads
+        vel_menu_probe beside vel_porter. Answers (code, lines)."""
         with open(os.path.join(self.profile, "configuration", "vel_porter.dll.cfg"), "wb") as f:
             f.write(stream)
         args = [WINE_RUN, os.path.join(BIN, "vlhost.exe"), "--profile", windows_path(self.profile), "--hidden",
-                "--stdout", "--skip-startup", "--playlist-add", windows_path(self.music), "--select", "all"]
+                "--stdout", "--skip-startup"]
+        if with_menu_probe:
+            components = os.path.join(self.work, "components")
+            os.makedirs(components, exist_ok=True)
+            for dll in (os.path.join(BIN, "components", "vel_porter.dll"),
+                        os.path.join(BIN, "test-components", "vel_menu_probe.dll")):
+                shutil.copy(dll, components)
+            args += ["--components", windows_path(components)]
+        args += ["--playlist-add", windows_path(self.music), "--select", "all"]
         if fault is None:
             return run_vlhost(args + ["--context", "Send to Device/Default", "--quit"], timeout)
         args += ["--wait", str(wait_ms), "--context", "Send to Device/Default", "--quit"]
@@ -170,18 +181,22 @@ class DeviceFaultTests(FaultCase):
         """Measured (Wine's SHFileOperationW, disk full): no message box; the shell stops at
         the first file that does not fit and leaves it cut short at its destination; the
         files after it are not tried; it answers a non-zero result. The run deletes the
-        partial file, warns for it and for the file not tried, and tags the first track only."""
+        partial file, warns for it and for the file not tried, runs the processing command
+        on the one copy it made, and tags the first track only."""
         self.add_sources(seconds=3.0)
         size = len(self.original[self.sources[0]])
         with SmallDrive(PREFIX, DEVICE_LETTER, size_kib=2048) as drive:
             # Room for the first copy and half of the second.
             drive.fill(leave_bytes=size + size // 2)
             temporary_before = temporary_files()
-            stream = porter_stream(device_paths=DEVICE_LETTER + "\\Music\\%title%", tag_sources=1, prompt_conversion=0)
-            code, lines = self.run_host(stream)
+            stream = porter_stream(device_paths=DEVICE_LETTER + "\\Music\\%title%", tag_sources=1, prompt_conversion=0,
+                                   process_destinations=1, process_command=PROBE_PRINT_COMMAND)
+            code, lines = self.run_host(stream, with_menu_probe=True)
             self.assertEqual(0, code, "\n".join(lines))
             music = os.path.join(drive.unix_path, "Music")
             self.assertEqual(["One.mp3"], sorted(os.listdir(music)))
+            self.assertEqual(["menu probe: Print on 1 track(s)", "menu probe: file://X:\\Music\\One.mp3"],
+                             [line for line in lines if line.startswith("menu probe:")])
             self.check_outcome(lines, {0: os.path.join(music, "One.mp3")}, [
                 "WARNING : copy to device failed",
                 f"WARNING : {self.display(self.sources[1])}: not copied to X:\\Music\\Two.mp3; "
