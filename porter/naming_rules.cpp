@@ -82,8 +82,9 @@ std::string clean_destination(std::string text) {
     // run of n dots into underscores three at a time.
     for (size_t at; (at = text.find("...")) != std::string::npos;) text.replace(at, 3, "___");
 
-    // Segment by segment: the root of an absolute path (a drive, a UNC server and
-    // share) is the user's choice and stays; "\\." segments of a UNC prefix are empty.
+    // Segment by segment: dots and blanks alone become underscores wherever they are;
+    // device names are looked for after the root of an absolute path (a drive, a UNC
+    // server and share), which is the user's choice.
     const size_t root = absolute_root_length(text);
     std::string result;
     size_t start = 0;
