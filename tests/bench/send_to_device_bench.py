@@ -297,6 +297,7 @@ class bench:
                 *([] if shown else ["--hidden"]), "--stdout", "--skip-startup", *actions, "--quit"]
         watcher = process_watch(self.prefix, watch) if watch else None
         start = time.monotonic()
+        self.last_start_unix = time.time()  # the console lines' times are seconds after this
         host = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         lines = [(time.monotonic() - start, line.rstrip("\r\n")) for line in host.stdout]
         code = host.wait()
@@ -368,8 +369,10 @@ class bench:
         sources = album(music, tracks, minutes)
         pcm = [pcm_bytes(path) for path in sources]
         temporary = prefix_temporary_folder(self.prefix)
+        waits_file = os.path.join(self.work, "waits.txt")
         probe_args = [self.wine_run, os.path.join(self.bin, "window_answer_probe.exe"), "--interval-ms", "20",
-                      "--timeout-ms", "30000", "--find-seconds", "120", "--bound-seconds", "1800"]
+                      "--timeout-ms", "30000", "--find-seconds", "120", "--bound-seconds", "1800",
+                      "--waits", windows_path(waits_file)]
 
         def stream(device):
             return porter_stream(device_paths=device + "\\%title%")
@@ -393,19 +396,26 @@ class bench:
                 raise RuntimeError("the device folder holds " + ", ".join(self.device_files()))
             f = {key: float(value) for key, value in (word.split("=") for word in line.split() if "=" in word)}
             f["run_s"] = elapsed
-            f["conversion_s"] = conversion_span(lines)
+            begin, end = conversion_span(lines)
+            f["conversion_s"] = end - begin
+            f["during"] = waits_within(waits_file, self.last_start_unix + begin, self.last_start_unix + end)
             figures.append(f)
 
         print(f"\n## The main window's answer time while converting the album ({tracks} tracks, {minutes} minutes), "
               f"window shown, a message every 20 ms from another process; {self.runs} runs")
         for f in figures:
-            print(f"whole run {f['run_s']:.1f} s (conversion {f['conversion_s']:.1f} s): {f['probes']:.0f} probes, "
-                  f"median {f['median_ms']:.2f} ms, 99th percentile {f['p99_ms']:.1f} ms, longest {f['max_ms']:.1f} ms "
+            d = f["during"]
+            print(f"run {f['run_s']:.1f} s, conversion {f['conversion_s']:.1f} s (first \"Decoding\" to "
+                  f"\"Conversion Complete\")")
+            print(f"  during the conversion: {d['probes']} probes, median {d['median_ms']:.2f} ms, 99th percentile "
+                  f"{d['p99_ms']:.1f} ms, longest {d['max_ms']:.1f} ms, {d['over_100ms']} over 100 ms")
+            print(f"  the whole run (start-up, playlist and quit too): {f['probes']:.0f} probes, median "
+                  f"{f['median_ms']:.2f} ms, 99th percentile {f['p99_ms']:.1f} ms, longest {f['max_ms']:.1f} ms "
                   f"(sent {f['longest_at_s']:.1f} s after the window appeared), {f['over_100ms']:.0f} over 100 ms, "
                   f"{f['unanswered']:.0f} unanswered")
-        worst = max(f["max_ms"] for f in figures)
-        print(f"longest wait: median of the runs {statistics.median(f['max_ms'] for f in figures):.1f} ms, "
-              f"worst {worst:.1f} ms (goal under 100 ms)")
+        longest = [f["during"]["max_ms"] for f in figures]
+        print(f"longest wait during the conversion: median of the runs {statistics.median(longest):.1f} ms, "
+              f"worst {max(longest):.1f} ms (goal under 100 ms)")
 
         total, largest = sum(pcm), max(pcm)
         print(f"\n## Peak temporary space while converting the album, polled every 20 ms in {temporary}")
@@ -512,10 +522,32 @@ def split_conversion(lines, elapsed):
 
 
 def conversion_span(lines):
-    """Seconds from the first "Decoding" line to "Conversion Complete" (or the last line)."""
+    """When the first "Decoding" line and "Conversion Complete" (or the last line) came."""
     first = next((t for t, text in lines if text.startswith("Decoding ")), 0.0)
     complete = next((t for t, text in lines if text == "Conversion Complete"), lines[-1][0] if lines else 0.0)
-    return complete - first
+    return first, complete
+
+
+def waits_within(path, begin, end):
+    """The probe's waits (its --waits file) that overlap [begin, end] (seconds since
+    1970), summed up as the probe sums up all of them (window_answer_summary.cpp: nearest
+    rank percentiles, over 100 ms strictly)."""
+    waits = []
+    with open(path) as f:
+        for line in f:
+            sent, milliseconds, _ = line.split()
+            sent, milliseconds = float(sent), float(milliseconds)
+            if sent <= end and sent + milliseconds / 1000 >= begin:
+                waits.append(milliseconds)
+    if not waits:
+        return {"probes": 0, "median_ms": 0.0, "p99_ms": 0.0, "max_ms": 0.0, "over_100ms": 0}
+    waits.sort()
+
+    def rank(percent):
+        return waits[max(math.ceil(percent / 100 * len(waits)), 1) - 1]
+
+    return {"probes": len(waits), "median_ms": rank(50), "p99_ms": rank(99), "max_ms": waits[-1],
+            "over_100ms": sum(w > 100 for w in waits)}
 
 
 def print_split(parts):

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <string>
@@ -127,11 +130,16 @@ bool wait_for_probes(int count) {
 }
 
 TEST(WindowAnswerProbe, ReportsTheWaitOfAWindowThatStoppedAnsweringAndEndsWithTheWindow) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring waits_path = std::wstring(folder) + L"window_answer_probe_test_waits.txt";
+    DeleteFileW(waits_path.c_str());
     std::string output;
     DWORD code = 1;
     {
         window_thread target;
-        probe_process probe(std::wstring(L"--class ") + kClassName + L" --find-seconds 60 --bound-seconds 120");
+        probe_process probe(std::wstring(L"--class ") + kClassName + L" --find-seconds 60 --bound-seconds 120" +
+                            L" --waits \"" + waits_path + L"\"");
         ASSERT_TRUE(probe.started()) << GetLastError();
         ASSERT_TRUE(wait_for_probes(3)) << "the probe sent nothing";
         const int before_block = g_probes_seen;
@@ -140,6 +148,7 @@ TEST(WindowAnswerProbe, ReportsTheWaitOfAWindowThatStoppedAnsweringAndEndsWithTh
         PostMessageW(target.window(), WM_CLOSE, 0, 0);
         code = probe.finish(output);
     }
+    std::printf("%s", output.c_str());
     ASSERT_EQ(0u, code) << output;
     ASSERT_EQ(0u, output.rfind("window answer: ", 0)) << output;
     const std::map<std::string, double> f = figures(output);
@@ -152,6 +161,23 @@ TEST(WindowAnswerProbe, ReportsTheWaitOfAWindowThatStoppedAnsweringAndEndsWithTh
     EXPECT_GE(f.at("probes"), 13.0) << output;
     EXPECT_GT(f.at("longest_at_s"), 0.0) << output;
     EXPECT_LT(f.at("median_ms"), f.at("max_ms")) << output;
+
+    // Every wait in the file, the long one among them, sent within the last minutes.
+    FILE* file = _wfopen(waits_path.c_str(), L"r");
+    ASSERT_NE(nullptr, file);
+    const double now = static_cast<double>(time(nullptr));
+    double sent = 0, milliseconds = 0, longest = 0;
+    int answered = 0, lines = 0;
+    while (std::fscanf(file, "%lf %lf %d", &sent, &milliseconds, &answered) == 3) {
+        ++lines;
+        longest = std::max(longest, milliseconds);
+        EXPECT_GE(sent, now - 120);
+        EXPECT_LE(sent, now + 1);  // `now` is in whole seconds
+    }
+    std::fclose(file);
+    DeleteFileW(waits_path.c_str());
+    EXPECT_EQ(f.at("probes"), lines);
+    EXPECT_NEAR(f.at("max_ms"), longest, 0.1);
 }
 
 TEST(WindowAnswerProbe, SaysSoWhenNoSuchWindowAppears) {
