@@ -4,9 +4,19 @@ host run under wine64 against the Linux tools alone on the same files.
 
   conversion  an album of WAV tracks converted by "Send to Device/Default" (decode to
               raw PCM in the host, lame through the launcher, shell copy to the device
-              folder) against `lame --vbr-new -V 5` on each file, one after the other;
-              with the plug-in's time split into its parts (from the times its console
-              lines arrive) and the launcher's start measured on its own
+              folder) against `lame --vbr-new -V 5` on each file, one after the other,
+              reported as a ratio; with the plug-in's time split into its parts (from
+              the times its console lines arrive; reported as not meaningful when the
+              tracks' lines interleave, as with encoders at once, or arrive in bursts)
+              and the launcher's start measured on its own
+  answer      the same album converted with the host's main window shown, while
+              window_answer_probe.exe (built with the win64 tests) runs in another
+              process of the same Wine server: a message to the main window every 20 ms
+              with a 30 s time-out, its waits summed up as median, 99th percentile,
+              longest and how many over 100 ms; meanwhile the prefix's temporary folder
+              is polled every 20 ms for the conversion's files (SDV*), and their peak
+              total is set against the PCM of the largest track and of the album. Host
+              and probe need one X display: without one, a private Xvfb is started
   copy        the same files copied unconverted by the shell copy against one `cp`
               (which copies inside the kernel) and against `dd bs=64K` per file (a copy
               through user space, as a Windows program's)
@@ -22,11 +32,13 @@ seconds per track and repeated (the encoder's look-back is far shorter), 44.1 kH
 16-bit, stereo, tagged with mutagen.
 
 Usage: tests/bench/send_to_device_bench.py [--build build/win64] [--work DIR]
-         [--runs 3] [--tracks 10] [--minutes 45] [--parts conversion,copy,memory]
+         [--runs 3] [--tracks 10] [--minutes 45] [--parts conversion,answer,copy,memory]
 Needs Debian's /usr/bin/python3 (python3-mutagen) and /usr/bin/lame; run it under a
-display (scripts/display.sh) or wine-run starts xvfb-run for each host run."""
+display (scripts/display.sh) or wine-run starts xvfb-run for each host run of the
+parts other than answer."""
 
 import argparse
+import getpass
 import math
 import os
 import random
@@ -101,6 +113,11 @@ def album(folder, tracks, minutes):
     return paths
 
 
+def pcm_bytes(path):
+    with wave.open(path, "rb") as w:
+        return w.getnframes() * w.getnchannels() * w.getsampwidth()
+
+
 def median_of(runs, measure):
     times = [measure() for _ in range(runs)]
     return statistics.median(times), min(times), max(times)
@@ -149,6 +166,93 @@ class process_watch:
         return self.peaks
 
 
+class temporary_watch:
+    """Polls a folder while a run goes on: the highest total size, and count, of the
+    conversion's temporary files (GetTempFileName keeps three characters of the prefix
+    "SDV_": SDVxxxx.tmp with the raw PCM, SDVxxxx.tmp.mp3) seen at once. Files already
+    there at the start are left out. A peak shorter than the poll can be missed."""
+
+    def __init__(self, folder, interval=0.02):
+        self.folder = folder
+        self.interval = interval
+        self.before = set(self.sizes())
+        self.peak_bytes = self.peak_files = 0
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.poll, daemon=True)
+        self.thread.start()
+
+    def sizes(self):
+        found = {}
+        try:
+            entries = list(os.scandir(self.folder))
+        except FileNotFoundError:
+            return found
+        for entry in entries:
+            if entry.name.upper().startswith("SDV"):
+                try:
+                    found[entry.name] = entry.stat().st_size
+                except OSError:
+                    continue  # deleted meanwhile
+        return found
+
+    def poll(self):
+        while not self.stop.wait(self.interval):
+            now = {name: size for name, size in self.sizes().items() if name not in self.before}
+            self.peak_bytes = max(self.peak_bytes, sum(now.values()))
+            self.peak_files = max(self.peak_files, len(now))
+
+    def finish(self):
+        self.stop.set()
+        self.thread.join()
+        left = set(self.sizes()) - self.before
+        return self.peak_bytes, self.peak_files, left
+
+
+def prefix_temporary_folder(prefix):
+    """The Unix path of the Wine prefix's temporary folder: the user's TEMP as Wine keeps
+    it in the registry (user.reg), %USERPROFILE% being C:\\users\\<Unix user>."""
+    user = getpass.getuser()
+    value = "%USERPROFILE%\\Temp"
+    try:
+        with open(os.path.join(prefix, "user.reg"), encoding="utf-8", errors="replace") as f:
+            section = None
+            for line in f:
+                if line.startswith("["):
+                    section = line.split("]")[0][1:].lower()
+                elif section == "environment" and line.lower().startswith('"temp"='):
+                    raw = line.split("=", 1)[1].strip()
+                    if raw.startswith("str("):  # str(2): an expandable string
+                        raw = raw.split(":", 1)[1]
+                    value = raw.strip('"').replace("\\\\", "\\")
+    except FileNotFoundError:
+        pass
+    value = value.replace("%USERPROFILE%", f"C:\\users\\{user}")
+    drive, rest = value.split(":", 1)
+    if drive.lower() != "c":
+        raise RuntimeError(f"the prefix's TEMP is {value}, not on drive C:")
+    return os.path.join(prefix, "drive_c", *[part for part in rest.split("\\") if part])
+
+
+def own_display():
+    """A private Xvfb when there is no X display: the host and the probe must share one.
+    Answers the Xvfb process, or None when a display is there."""
+    if os.environ.get("DISPLAY") and subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
+                                                    stderr=subprocess.DEVNULL).returncode == 0:
+        return None
+    for n in range(90, 121):
+        if os.path.exists(f"/tmp/.X{n}-lock"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = f":{n}"
+        for _ in range(50):
+            if subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                return server
+            time.sleep(0.1)
+        server.terminate()
+    raise RuntimeError("no free X display number")
+
+
 class bench:
     def __init__(self, options):
         self.build = os.path.abspath(options.build)
@@ -174,9 +278,9 @@ class bench:
         self.wineserver.terminate()
         self.wineserver.wait()
 
-    def host_run(self, music, stream, command=None, answer=None, watch=None):
+    def host_run(self, music, stream, command=None, answer=None, watch=None, shown=False):
         """One whole host run on a fresh profile (the playlist is the music folder; None:
-        no playlist):
+        no playlist), its main window hidden unless `shown`:
         answers (seconds, [(seconds since start, console line)], peaks or None)."""
         run = os.path.join(self.work, "run")
         shutil.rmtree(run, ignore_errors=True)
@@ -190,9 +294,10 @@ class bench:
         if command:
             actions += ["--context", command]
         args = [self.wine_run, os.path.join(self.bin, "vlhost.exe"), "--profile", windows_path(os.path.join(run, "profile")),
-                "--hidden", "--stdout", "--skip-startup", *actions, "--quit"]
+                *([] if shown else ["--hidden"]), "--stdout", "--skip-startup", *actions, "--quit"]
         watcher = process_watch(self.prefix, watch) if watch else None
         start = time.monotonic()
+        self.last_start_unix = time.time()  # the console lines' times are seconds after this
         host = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         lines = [(time.monotonic() - start, line.rstrip("\r\n")) for line in host.stdout]
         code = host.wait()
@@ -242,19 +347,83 @@ class bench:
         whole = median_of(self.runs, plugin)
         start = self.host_start(music)
         launcher = self.launcher_start()
-        split = {key: statistics.median(p[key] for p in parts) for key in parts[0]}
         print(f"\n## Conversion: {tracks} tracks, {minutes} minutes of stereo 44.1 kHz 16-bit WAV, "
               f"median of {self.runs} (min-max)")
         print(f"lame alone, one file after the other: {figure(reference)}")
-        print(f"plug-in, whole host run:               {figure(whole)}  ({whole[0] / reference[0]:.2f}x)")
+        print(f"plug-in, whole host run:               {figure(whole)}")
         print(f"host run without the command:          {figure(start)}")
         less = whole[0] - start[0]
-        print(f"plug-in less the host's start and exit: {less:.1f} s  ({less / reference[0]:.2f}x)")
-        print(f"  of which: before the first track (Wine, host, playlist, question) {split['before']:.1f} s, "
-              f"decoding to raw PCM {split['decode']:.1f} s, encoding (launcher and lame) {split['encode']:.1f} s, "
-              f"after the last (copy to the device, clean-up, exit) {split['after']:.1f} s")
+        print(f"plug-in less the host's start and exit: {less:.1f} s")
+        print(f"ratio to lame alone: {whole[0] / reference[0]:.2f}x the whole host run, "
+              f"{less / reference[0]:.2f}x less the host's start and exit")
+        print_split(parts)
         print(f"  launcher start under Wine (lame.exe --version vs lame --version): {figure(launcher)}, "
               f"x{tracks} = {launcher[0] * tracks:.1f} s")
+
+    def answer(self, tracks, minutes):
+        """The same album converted with the host's main window shown, while a probe in
+        another process (window_answer_probe.exe, under the same Wine server and display)
+        sends that window a message every 20 ms, and the prefix's temporary folder is
+        polled for the conversion's files."""
+        music = os.path.join(self.work, "album")
+        sources = album(music, tracks, minutes)
+        pcm = [pcm_bytes(path) for path in sources]
+        temporary = prefix_temporary_folder(self.prefix)
+        waits_file = os.path.join(self.work, "waits.txt")
+        probe_args = [self.wine_run, os.path.join(self.bin, "window_answer_probe.exe"), "--interval-ms", "20",
+                      "--timeout-ms", "30000", "--find-seconds", "120", "--bound-seconds", "1800",
+                      "--waits", windows_path(waits_file)]
+
+        def stream(device):
+            return porter_stream(device_paths=device + "\\%title%")
+
+        figures, temporaries = [], []
+        for _ in range(self.runs):
+            probe = subprocess.Popen(probe_args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            watch = temporary_watch(temporary)
+            try:
+                elapsed, lines, _ = self.host_run(music, stream, "Send to Device/Default", "yes", shown=True)
+                out, _ = probe.communicate(timeout=120)
+            finally:
+                if probe.poll() is None:
+                    probe.kill()
+                    probe.wait()
+            temporaries.append(watch.finish())
+            line = next((text for text in out.splitlines() if text.startswith("window answer: ")), None)
+            if probe.returncode != 0 or line is None:
+                raise RuntimeError(f"the probe ended with {probe.returncode}:\n{out}")
+            if self.device_files() != [f"Track {i + 1:02d}.mp3" for i in range(tracks)]:
+                raise RuntimeError("the device folder holds " + ", ".join(self.device_files()))
+            f = {key: float(value) for key, value in (word.split("=") for word in line.split() if "=" in word)}
+            f["run_s"] = elapsed
+            begin, end = conversion_span(lines)
+            f["conversion_s"] = end - begin
+            f["during"] = waits_within(waits_file, self.last_start_unix + begin, self.last_start_unix + end)
+            figures.append(f)
+
+        print(f"\n## The main window's answer time while converting the album ({tracks} tracks, {minutes} minutes), "
+              f"window shown, a message every 20 ms from another process; {self.runs} runs")
+        for f in figures:
+            d = f["during"]
+            print(f"run {f['run_s']:.1f} s, conversion {f['conversion_s']:.1f} s (first \"Decoding\" to "
+                  f"\"Conversion Complete\")")
+            print(f"  during the conversion: {d['probes']} probes, median {d['median_ms']:.2f} ms, 99th percentile "
+                  f"{d['p99_ms']:.1f} ms, longest {d['max_ms']:.1f} ms, {d['over_100ms']} over 100 ms")
+            print(f"  the whole run (start-up, playlist and quit too): {f['probes']:.0f} probes, median "
+                  f"{f['median_ms']:.2f} ms, 99th percentile {f['p99_ms']:.1f} ms, longest {f['max_ms']:.1f} ms "
+                  f"(sent {f['longest_at_s']:.1f} s after the window appeared), {f['over_100ms']:.0f} over 100 ms, "
+                  f"{f['unanswered']:.0f} unanswered")
+        longest = [f["during"]["max_ms"] for f in figures]
+        print(f"longest wait during the conversion: median of the runs {statistics.median(longest):.1f} ms, "
+              f"worst {max(longest):.1f} ms (goal under 100 ms)")
+
+        total, largest = sum(pcm), max(pcm)
+        print(f"\n## Peak temporary space while converting the album, polled every 20 ms in {temporary}")
+        for peak, files, left in temporaries:
+            left_behind = f"; left behind: {', '.join(sorted(left))}" if left else ""
+            print(f"peak {peak / 2**20:.1f} MiB in {files} files at once = {peak / largest:.2f}x the largest "
+                  f"track's PCM, {peak / total:.2f}x the album's{left_behind}")
+        print(f"album PCM {total / 2**20:.1f} MiB, largest track {largest / 2**20:.1f} MiB")
 
     def launcher_start(self):
         wine = median_of(self.runs, lambda: timed([self.wine_run, self.launcher, "--version"]))
@@ -320,25 +489,77 @@ class bench:
                   ", ".join(f"{label} {peaks[label] / 1024:.1f} MiB" for label in labels))
 
 
+CONVERSION_LINES = ("Decoding ", "Encoding ", "Running: ")
+
+
 def split_conversion(lines, elapsed):
     """The plug-in's time by part, from when its console lines arrived: "Decoding" to
     "Encoding" is decoding to raw PCM, "Encoding" to "Running:" the encoder (printed when
-    it has ended)."""
-    decode = encode = 0.0
-    first = last = None
-    for (t, text), (t_next, _) in zip(lines, lines[1:] + [(elapsed, "")]):
-        if text.startswith("Decoding "):
-            decoding = t
-            first = t if first is None else first
-        elif text.startswith("Encoding "):
-            decode += t - decoding
-            encoding = t
-        elif text.startswith("Running: "):
-            encode += t - encoding
-            last = t
-    if first is None or last is None:
+    it has ended). That holds only while the tracks are converted one after the other and
+    each line is printed when its step happens: the split is marked not meaningful when a
+    track's lines interleave with another's (encoders at once), or when the lines' times
+    leave more than a tenth of the conversion unaccounted for (lines printed later, in
+    bursts)."""
+    steps = [(t, kind) for t, text in lines for kind in CONVERSION_LINES if text.startswith(kind)]
+    kinds = [kind for _, kind in steps]
+    if "Decoding " not in kinds or "Running: " not in kinds:
         raise RuntimeError("the run converted nothing:\n" + "\n".join(text for _, text in lines))
-    return {"before": first, "decode": decode, "encode": encode, "after": elapsed - last}
+    first = next(t for t, kind in steps if kind == "Decoding ")
+    last = [t for t, kind in steps if kind == "Running: "][-1]
+    complete = next((t for t, text in lines if text == "Conversion Complete"), last)
+    split = {"before": first, "after": elapsed - last, "why": None}
+    if kinds != list(CONVERSION_LINES) * (len(kinds) // len(CONVERSION_LINES)):
+        split["why"] = "the tracks' console lines interleave (encoders run at once)"
+        return split
+    times = [t for t, _ in steps]
+    split["decode"] = sum(e - d for d, e in zip(times[0::3], times[1::3]))
+    split["encode"] = sum(r - e for e, r in zip(times[1::3], times[2::3]))
+    unaccounted = (complete - first) - split["decode"] - split["encode"]
+    if unaccounted > 0.1 * (complete - first):
+        split["why"] = (f"{unaccounted:.1f} s of the conversion fall between the tracks' lines "
+                        "(lines printed later, or encoders still running)")
+    return split
+
+
+def conversion_span(lines):
+    """When the first "Decoding" line and "Conversion Complete" (or the last line) came."""
+    first = next((t for t, text in lines if text.startswith("Decoding ")), 0.0)
+    complete = next((t for t, text in lines if text == "Conversion Complete"), lines[-1][0] if lines else 0.0)
+    return first, complete
+
+
+def waits_within(path, begin, end):
+    """The probe's waits (its --waits file) that overlap [begin, end] (seconds since
+    1970), summed up as the probe sums up all of them (window_answer_summary.cpp: nearest
+    rank percentiles, over 100 ms strictly)."""
+    waits = []
+    with open(path) as f:
+        for line in f:
+            sent, milliseconds, _ = line.split()
+            sent, milliseconds = float(sent), float(milliseconds)
+            if sent <= end and sent + milliseconds / 1000 >= begin:
+                waits.append(milliseconds)
+    if not waits:
+        return {"probes": 0, "median_ms": 0.0, "p99_ms": 0.0, "max_ms": 0.0, "over_100ms": 0}
+    waits.sort()
+
+    def rank(percent):
+        return waits[max(math.ceil(percent / 100 * len(waits)), 1) - 1]
+
+    return {"probes": len(waits), "median_ms": rank(50), "p99_ms": rank(99), "max_ms": waits[-1],
+            "over_100ms": sum(w > 100 for w in waits)}
+
+
+def print_split(parts):
+    """The median split of the runs, or why it says nothing."""
+    why = next((p["why"] for p in parts if p["why"]), None)
+    if why:
+        print(f"  per-part split from the console lines' times: not meaningful: {why}")
+        return
+    split = {key: statistics.median(p[key] for p in parts) for key in ("before", "decode", "encode", "after")}
+    print(f"  of which: before the first track (Wine, host, playlist, question) {split['before']:.1f} s, "
+          f"decoding to raw PCM {split['decode']:.1f} s, encoding (launcher and lame) {split['encode']:.1f} s, "
+          f"after the last (copy to the device, clean-up, exit) {split['after']:.1f} s")
 
 
 def figure(m):
@@ -353,8 +574,9 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--tracks", type=int, default=10)
     parser.add_argument("--minutes", type=float, default=45)
-    parser.add_argument("--parts", default="conversion,copy,memory")
+    parser.add_argument("--parts", default="conversion,answer,copy,memory")
     options = parser.parse_args()
+    display = own_display() if "answer" in options.parts.split(",") else None
     b = bench(options)
     with open("/proc/cpuinfo") as f:
         cpu = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "?")
@@ -367,10 +589,14 @@ def main():
                 b.copy(options.tracks, options.minutes)
             elif part == "memory":
                 b.memory()
+            elif part == "answer":
+                b.answer(options.tracks, options.minutes)
             else:
                 parser.error(f"no part {part}")
     finally:
         b.close()
+        if display:
+            display.terminate()
     print(f"load average {os.getloadavg()[0]:.2f} at the end")
 
 
