@@ -16,6 +16,9 @@ import tempfile
 import unittest
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from media_layout import id3_frames, riff_chunks, syncsafe_bytes, syncsafe_value  # noqa: E402
+
 import mutagen.apev2
 import mutagen.flac
 import mutagen.id3
@@ -86,14 +89,6 @@ def flac_bytes():
     return b"fLaC" + bytes([0x80]) + len(info).to_bytes(3, "big") + info + b"\xff\xf8\x69\x08\x00\x00"
 
 
-def syncsafe_bytes(n):
-    return bytes([n >> 21 & 0x7F, n >> 14 & 0x7F, n >> 7 & 0x7F, n & 0x7F])
-
-
-def syncsafe_value(b):
-    return b[0] << 21 | b[1] << 14 | b[2] << 7 | b[3]
-
-
 def id3_frame(version, frame_id, body, flags=0):
     size = syncsafe_bytes(len(body)) if version == 4 else struct.pack(">I", len(body))
     return frame_id.encode() + size + struct.pack(">H", flags) + body
@@ -127,33 +122,6 @@ def awkward_tag(version):
     frames = (title + compressed("TXXX", MOOD_BODY) + registration + encrypted + grouped + dated +
               compressed("APIC", PICTURE_BODY) + id3_frame(version, "TPE1", b"\x00Artist"))
     return id3_tag(version, frames)
-
-
-def id3_frames(tag):
-    """(version, [(frame id, flags, stored bytes)]) of a tag without unsynchronisation or
-    extended header, walked by hand."""
-    version, end = tag[3], 10 + syncsafe_value(tag[6:10])
-    frames, at = [], 10
-    while at + 10 <= end and tag[at] != 0:
-        size = syncsafe_value(tag[at + 4:at + 8]) if version == 4 else struct.unpack(">I", tag[at + 4:at + 8])[0]
-        frames.append((tag[at:at + 4].decode(), tag[at + 8:at + 10], tag[at + 10:at + 10 + size]))
-        at += 10 + size
-    return version, frames
-
-
-def riff_chunks(content):
-    """[(chunk id, the chunk as stored: header, data and pad byte)] of a RIFF/WAVE file
-    as far as its RIFF header says, walked by hand, and what follows."""
-    assert content[:4] == b"RIFF" and content[8:12] == b"WAVE"
-    chunks, at, riff_end = [], 12, 8 + struct.unpack("<I", content[4:8])[0]
-    while at + 8 <= riff_end:
-        size = struct.unpack("<I", content[at + 4:at + 8])[0]
-        end = at + 8 + size + (size & 1)
-        if end > riff_end:
-            break
-        chunks.append((content[at:at + 4], content[at:end]))
-        at = end
-    return chunks, content[at:]
 
 
 def odd_wav(id3_chunk=None):
