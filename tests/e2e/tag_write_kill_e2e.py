@@ -2,15 +2,17 @@
 """The host killed while Send to Device writes SENT_TO_DEVICE into the sources: after
 every kill each source still parses, its audio bytes are those it had, its tags are the
 old set or the old set plus one SENT_TO_DEVICE (every other frame and chunk byte for
-byte), and no temporary file is left beside it.
+byte), and no temporary file is left beside it (or, when the kill fell into the
+instant before the writer's temporary file is marked for deletion or after it is
+unmarked, one that the next run removes).
 
 vlhost.exe under wine64 sends a folder of sources (WAV with an id3 chunk and a LIST/INFO
 chunk, MP3 with an ID3v2.3 tag holding a compressed frame, MP3 with an ID3v2.4 tag) to a
 device folder without conversion, with cfg_tag_sources set. One run that is not killed
 measures how long the tag writing takes, from the first temporary file of the tag writer
 to the last source replaced; the runs that follow are killed (SIGKILL of the Wine
-process) at offsets spread over that time, counted from the moment the first temporary
-file appears. The test reports how many kills landed inside the writing and fails when
+process) at offsets spread over that time (and over less when a kill finds the writing
+done), counted from the moment the first temporary file appears. The test reports how many kills landed inside the writing and fails when
 too few did.
 
 Usage: tag_write_kill_e2e.py WINE_RUN BIN_DIR WORK_DIR [unittest args]
@@ -44,7 +46,7 @@ del sys.argv[1:4]
 
 TEMPORARY_SUFFIX = ".vltag-new"  # the tag writer's temporary file: the source's name + this
 SENT = "TXXX:SENT_TO_DEVICE"
-KILL_POINTS = 12
+KILL_POINTS = 16
 SOURCE_BYTES = 3 << 20  # audio per source: large enough that writing one takes a while
 
 
@@ -160,17 +162,20 @@ class TagWriteKillTests(unittest.TestCase):
         self.tags = {name: tag_set(os.path.join(self.pristine, name)) for name in self.names}
         self.frames = {name: raw_frames(os.path.join(self.pristine, name)) for name in self.names}
 
-    def start_run(self, label):
-        """A fresh profile, music folder and device folder; the host started on them
-        (sending every track of the music folder), not yet finished."""
+    def start_run(self, label, again=False):
+        """A fresh profile and device folder and, unless `again`, a fresh music folder;
+        the host started on them (sending every track of the music folder), not yet
+        finished."""
         run = os.path.join(self.work, label)
-        self.music, self.device, profile = (os.path.join(run, part) for part in ("music", "device", "profile"))
-        shutil.copytree(self.pristine, self.music)
+        if not again:
+            self.music = os.path.join(run, "music")
+            shutil.copytree(self.pristine, self.music)
+        self.device, profile = (os.path.join(run, part + ("2" if again else "")) for part in ("device", "profile"))
         os.makedirs(os.path.join(profile, "configuration"))
         stream = porter_stream(device_paths=windows_path(self.device) + "\\%title%", tag_sources=1, prompt_conversion=0)
         with open(os.path.join(profile, "configuration", "vel_porter.dll.cfg"), "wb") as f:
             f.write(stream)
-        self.console = os.path.join(run, "console.txt")
+        self.console = os.path.join(run, "console2.txt" if again else "console.txt")
         args = [WINE_RUN, os.path.join(BIN, "vlhost.exe"), "--profile", windows_path(profile), "--hidden", "--stdout",
                 "--skip-startup", "--playlist-add", windows_path(self.music), "--select", "all", "--context",
                 "Send to Device/Default", "--quit"]
@@ -195,15 +200,17 @@ class TagWriteKillTests(unittest.TestCase):
 
     def check_sources(self, label):
         """Every source parses, keeps its audio and other bytes, and has its old tags or
-        the old ones plus one SENT_TO_DEVICE; no temporary file is left. Answers how many
-        were tagged."""
+        the old ones plus one SENT_TO_DEVICE. Answers how many were tagged and the
+        temporary files left: at most one, of a source's name."""
         # The system removes a killed process's temporary file as it closes its handles,
         # which takes a moment after the process is gone.
         deadline = time.monotonic() + 10
         while temporary_files(self.music) and time.monotonic() < deadline:
             time.sleep(0.05)
-        self.assertEqual([], temporary_files(self.music), label)
-        self.assertEqual(self.names, sorted(os.listdir(self.music)), label)
+        left = temporary_files(self.music)
+        self.assertLessEqual(len(left), 1, label)
+        self.assertTrue(all(name[:-len(TEMPORARY_SUFFIX)] in self.names for name in left), left)
+        self.assertEqual(sorted(self.names + left), sorted(os.listdir(self.music)), label)
         tagged = 0
         for name in self.names:
             path = os.path.join(self.music, name)
@@ -218,7 +225,7 @@ class TagWriteKillTests(unittest.TestCase):
                     self.assertRegex(mutagen.File(path).tags[SENT].text[0], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
                     self.assertEqual(1, len(mutagen.File(path).tags[SENT].text))
                     tagged += 1
-        return tagged
+        return tagged, left
 
     def test_killed_while_writing_tags_every_source_is_old_or_new(self):
         # One whole run: every source tagged; how long the writing takes.
@@ -233,27 +240,39 @@ class TagWriteKillTests(unittest.TestCase):
             time.sleep(0.002)
         self.assertEqual(0, host.wait(timeout=300), self.console_text())
         finished = finished or time.monotonic()
-        self.assertEqual(len(self.names), self.check_sources("whole"), self.console_text())
+        self.assertEqual((len(self.names), []), self.check_sources("whole"), self.console_text())
         self.assertEqual(len(self.names), len(os.listdir(self.device)))
         writing = finished - began
 
-        # Kill points spread over the writing and a little beyond.
-        landed = []
+        # Kill points spread over the writing: fractions 0, 1/2, 1/4, 3/4, 1/8... of a span
+        # that starts as the measured time and shrinks to the earliest offset whose kill
+        # found every source tagged (runs vary), so that most land inside. The system deletes
+        # the temporary file of a killed writer, except in the instants between its
+        # creation and its marking and between its unmarking and its rename: a file
+        # left then goes with the next write of its source.
+        landed, left_behind, span = [], [], writing
         for point in range(KILL_POINTS):
-            offset = writing * 1.2 * point / (KILL_POINTS - 1)
+            offset = span * int(f"{point:08b}"[::-1], 2) / 256  # the bits of `point` mirrored: a fraction
             label = f"kill{point:02d}"
             host = self.start_run(label)
             began = self.wait_for_tagging(host)
             time.sleep(max(0.0, began + offset - time.monotonic()))
             os.kill(host.pid, signal.SIGKILL)
             host.wait(timeout=60)
-            tagged = self.check_sources(label)
+            tagged, left = self.check_sources(label)
             if tagged < len(self.names):
                 landed.append(f"{offset * 1000:.0f} ms: {tagged} of {len(self.names)} tagged")
+            else:
+                span = min(span, offset)
+            if left:
+                left_behind.append(f"{label}: {left[0]}")
+                host = self.start_run(label, again=True)
+                self.assertEqual(0, host.wait(timeout=300), self.console_text())
+                self.assertEqual((len(self.names), []), self.check_sources(label + " again"))
         print(f"\ntag writing took {writing * 1000:.0f} ms; {len(landed)} of {KILL_POINTS} kills landed inside it:\n  " +
-              "\n  ".join(landed), file=sys.stderr)
+              "\n  ".join(landed) + f"\ntemporary files left by a kill and removed by the next run: {left_behind}",
+              file=sys.stderr)
         self.assertGreaterEqual(len(landed), KILL_POINTS // 2, "too few kills landed inside the tag writing")
-
 
 if __name__ == "__main__":
     unittest.main()
