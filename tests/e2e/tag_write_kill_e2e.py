@@ -12,8 +12,8 @@ device folder without conversion, with cfg_tag_sources set. One run that is not 
 measures how long the tag writing takes, from the first temporary file of the tag writer
 to the last source replaced; the runs that follow are killed (SIGKILL of the Wine
 process) at offsets spread over that time (and over less when a kill finds the writing
-done), counted from the moment the first temporary file appears. The test reports how many kills landed inside the writing and fails when
-too few did.
+done), counted from the moment the first temporary file appears. The test reports how
+many kills landed inside the writing and fails when too few did.
 
 Usage: tag_write_kill_e2e.py WINE_RUN BIN_DIR WORK_DIR [unittest args]
 Runs with Debian's /usr/bin/python3, which has python3-mutagen. Needs an X display
@@ -273,6 +273,7 @@ class TagWriteKillTests(unittest.TestCase):
               "\n  ".join(landed) + f"\ntemporary files left by a kill and removed by the next run: {left_behind}",
               file=sys.stderr)
         self.assertGreaterEqual(len(landed), KILL_POINTS // 2, "too few kills landed inside the tag writing")
+
 
 if __name__ == "__main__":
     unittest.main()
