@@ -1,7 +1,10 @@
 #include "id3v2.h"
 
 #include <iterator>
+#include <map>
+#include <set>
 
+#include "frame/ascii_case.h"
 #include "media_bytes.h"
 #include "tag_names.h"
 #include "text_encoding.h"
@@ -193,7 +196,7 @@ std::vector<std::string> genres_of(const std::string& value) {
 
 // The host field name and values a frame carries; false for a frame that carries none.
 bool frame_field(const id3_frame& frame, std::string& name, std::vector<std::string>& values) {
-    if (frame.flags || frame.body.empty()) return false;
+    if (frame.opaque || frame.body.empty()) return false;
     const std::vector<uint8_t>& body = frame.body;
     if (frame.id == "TXXX") {
         uint8_t encoding = encoding_of(frame);
@@ -227,29 +230,105 @@ bool frame_field(const id3_frame& frame, std::string& name, std::vector<std::str
     return true;
 }
 
-// Frames the writer replaces: those that can carry host fields, and the date parts
-// that version 2.4 no longer has.
-bool replaced_by_writer(const id3_frame& frame) {
-    if (frame.flags) return false;
-    if (frame.id == "TXXX" || frame.id == "TDAT" || frame.id == "TIME" || frame.id == "TRDA" || frame.id == "TSIZ")
+// Whether the writer writes frames of this kind: those that can carry host fields,
+// and the date parts of version 2.3 (TDAT, TIME). `name` and `values` tell the field
+// it carries: "date" without values for a date part; `readable` false for a mapped
+// text frame whose content cannot be read. A TXXX or COMM that carries no host field
+// (or cannot be read) is no such frame: it is kept as it is.
+bool written_by_writer(const id3_frame& frame, std::string& name, std::vector<std::string>& values, bool& readable) {
+    readable = true;
+    if (frame.opaque) return false;
+    if (frame.id == "TDAT" || frame.id == "TIME") {
+        name = "date";
         return true;
-    if (frame.id == "COMM") {
-        std::string name;
-        std::vector<std::string> values;
-        try {
-            return frame_field(frame, name, values);
-        } catch (const vellora_io::exception_io_data&) {
-            return false;
-        }
     }
-    return frame.id[0] == 'T' && known_field_by_id3(frame.id) != nullptr;
+    const known_field* row = known_field_by_id3(frame.id);
+    bool mapped_text = row && frame.id[0] == 'T';
+    try {
+        if (frame_field(frame, name, values)) return true;
+        if (!mapped_text || !frame.body.empty()) return false;
+        name = row->host;  // an empty frame of a field
+        return true;
+    } catch (const vellora_io::exception_io_data&) {
+        if (!mapped_text) return false;
+        name = row->host;
+        readable = false;
+        return true;
+    }
 }
 
-void append_frame(std::vector<uint8_t>& out, const std::string& id, const std::vector<uint8_t>& body, uint16_t flags) {
+std::string key_of(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = ascii_lower(c);
+    return key;
+}
+
+void append_frame_size(std::vector<uint8_t>& out, unsigned version, size_t size) {
+    if (version == 4) return append_syncsafe(out, size);
+    if (size > 0xFFFFFFFFu) throw exception_overflow();
+    append_be(out, static_cast<uint32_t>(size), 4);
+}
+
+void append_frame(std::vector<uint8_t>& out, unsigned version, const std::string& id, const std::vector<uint8_t>& data,
+                  uint16_t flags) {
     append_text(out, id);
-    append_syncsafe(out, body.size());
+    append_frame_size(out, version, data.size());
     append_be(out, flags, 2);
-    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+// Text in a frame's encoding (UTF-8, ISO-8859-1 or UTF-16 with a byte-order mark),
+// followed by the encoding's terminator when `terminated`.
+void append_encoded(std::vector<uint8_t>& out, uint8_t encoding, const std::string& text, bool terminated) {
+    if (encoding == kUtf16) {
+        std::vector<uint8_t> wide = utf8_to_utf16le_with_bom(text);
+        if (text.empty()) wide.clear();
+        out.insert(out.end(), wide.begin(), wide.end());
+        if (terminated) out.insert(out.end(), {0, 0});
+        return;
+    }
+    std::string narrow = text;
+    if (encoding == kLatin1) utf8_to_latin1(text, narrow);
+    append_text(out, narrow);
+    if (terminated) out.push_back(0);
+}
+
+// The frame ID that holds host field `name` in a tag of `version`: version 2.3 has no
+// full date frame, so a date that is a plain year goes to TYER and any other stays in
+// TDRC, where readers of 2.3 tags find it too.
+std::string frame_id_of(const std::string& name, const std::vector<std::string>& values, unsigned version) {
+    const known_field* row = known_field_by_host_name(name);
+    if (!row) return "TXXX";
+    std::string id = row->id3;
+    if (id == "TDRC" && version == 3 && values.size() == 1 && values[0].size() == 4 &&
+        values[0].find_first_not_of("0123456789") == std::string::npos)
+        return "TYER";
+    return id;
+}
+
+// The frame body of host field `name` with `values` in a tag of `version`.
+std::vector<uint8_t> field_body(const std::string& id, const std::string& name, std::vector<std::string> values,
+                                unsigned version) {
+    uint8_t encoding = kUtf8;
+    if (version == 3) {
+        std::string unused;
+        bool latin1 = id != "TXXX" || utf8_to_latin1(name, unused);
+        for (const std::string& value : values) latin1 = latin1 && utf8_to_latin1(value, unused);
+        encoding = latin1 ? kLatin1 : kUtf16;
+    }
+    std::vector<uint8_t> body{encoding};
+    if (id == "COMM") {
+        append_text(body, "eng");
+        append_encoded(body, encoding, "", true);
+    } else if (id == "TXXX") {
+        append_encoded(body, encoding, name, true);
+    }
+    for (size_t value = 0; value < values.size(); ++value) {
+        std::string& text = values[value];
+        if (id == "TCON" && !text.empty() && text[0] == '(') text.insert(0, "(");  // not a genre number
+        append_encoded(body, encoding, text, value + 1 < values.size());
+    }
+    return body;
 }
 
 }  // namespace
@@ -294,16 +373,24 @@ id3_tag id3v2_parse(const uint8_t* data, size_t size) {
         uint32_t frame_size = tag.version == 4 ? syncsafe(in.take(4)) : in.be(4);
         uint16_t frame_flags = static_cast<uint16_t>(in.be(2));
         const uint8_t* p = in.take(frame_size);
-        std::vector<uint8_t> frame_body(p, p + frame_size);
+        frame.stored.assign(p, p + frame_size);
+        frame.flags = frame_flags;
+        std::vector<uint8_t> frame_body = frame.stored;
         if (tag.version == 3) {
-            if (frame_flags & 0xC0) continue;  // compressed or encrypted: cannot be carried into 2.4
-            if (frame_flags & 0x20) {
+            frame.opaque = (frame_flags & 0xC0) != 0;  // compressed or encrypted
+            if (frame.opaque) {
+                frame_body.clear();
+            } else if (frame_flags & 0x20) {
                 if (frame_body.empty()) throw vellora_io::exception_io_data_truncation();
                 frame_body.erase(frame_body.begin());
             }
         } else {
-            if (frame_flags & 0x0C) {
-                frame.flags = frame_flags;  // compressed or encrypted: kept as it is
+            // A 2.4 tag unsynchronised as a whole stores every frame unsynchronised: the
+            // frame says so itself once it is carried into a tag without that flag.
+            if (tag_unsync) frame.flags |= 0x02;
+            frame.opaque = (frame_flags & 0x0C) != 0;  // compressed or encrypted
+            if (frame.opaque) {
+                frame_body.clear();
             } else {
                 size_t skip = ((frame_flags & 0x40) ? 1 : 0) + ((frame_flags & 0x01) ? 4 : 0);
                 if (skip > frame_body.size()) throw vellora_io::exception_io_data_truncation();
@@ -329,33 +416,65 @@ void id3v2_read_fields(const id3_tag& tag, file_info& out) {
 }
 
 std::vector<uint8_t> id3v2_render(const file_info& info, const id3_tag* previous, size_t padding) {
-    std::vector<uint8_t> frames;
+    unsigned version = previous ? previous->version : 4;
+    // The host fields of the old frames by key (name in lower case), and the key of
+    // each old frame of the writer's kinds.
+    struct old_field {
+        std::string name;
+        std::vector<std::string> values;
+        bool readable = true;
+    };
+    std::map<std::string, old_field> old_fields;
+    std::vector<std::pair<const id3_frame*, std::string>> old_frames;  // (frame, key or "" when kept anyway)
     if (previous)
-        for (const id3_frame& frame : previous->frames)
-            if (!replaced_by_writer(frame)) append_frame(frames, frame.id, frame.body, frame.flags);
+        for (const id3_frame& frame : previous->frames) {
+            std::string name;
+            std::vector<std::string> values;
+            bool readable = true;
+            if (!written_by_writer(frame, name, values, readable)) {
+                old_frames.emplace_back(&frame, std::string());
+                continue;
+            }
+            std::string key = key_of(name);
+            old_field& field = old_fields[key];
+            if (field.name.empty()) field.name = name;
+            for (std::string& value : values)
+                if (!value.empty()) field.values.push_back(std::move(value));
+            field.readable = field.readable && readable;
+            old_frames.emplace_back(&frame, key);
+        }
+
+    // The fields of `info` with their values; a field whose values are those of the old
+    // frames keeps those frames as they are.
+    std::map<std::string, std::pair<std::string, std::vector<std::string>>> new_fields;
+    std::vector<std::string> new_order;
     for (size_t field = 0; field < info.meta_get_count(); ++field) {
         std::string name = info.meta_enum_name(field);
         size_t count = info.meta_enum_value_count(field);
         if (name.empty() || count == 0) continue;
-        std::vector<uint8_t> body{kUtf8};
-        const known_field* row = known_field_by_host_name(name);
-        std::string id = row ? row->id3 : "TXXX";
-        if (id == "COMM") {
-            append_text(body, "eng");
-            body.push_back(0);
-        } else if (id == "TXXX") {
-            append_text(body, name);
-            body.push_back(0);
-        }
-        for (size_t value = 0; value < count; ++value) {
-            if (value) body.push_back(0);
-            std::string text = info.meta_enum_value(field, value);
-            if (id == "TCON" && !text.empty() && text[0] == '(') text.insert(0, "(");  // not a genre number
-            append_text(body, text);
-        }
-        append_frame(frames, id, body, 0);
+        std::vector<std::string> values;
+        for (size_t value = 0; value < count; ++value) values.push_back(info.meta_enum_value(field, value));
+        new_order.push_back(key_of(name));
+        new_fields[key_of(name)] = {name, std::move(values)};
     }
-    std::vector<uint8_t> out{'I', 'D', '3', 4, 0, 0};
+    std::set<std::string> unchanged;
+    for (const auto& [key, field] : old_fields) {
+        auto now = new_fields.find(key);
+        std::vector<std::string> values = now == new_fields.end() ? std::vector<std::string>() : now->second.second;
+        bool same_name = now == new_fields.end() || now->second.first == field.name;
+        if (field.readable && same_name && values == field.values) unchanged.insert(key);
+    }
+
+    std::vector<uint8_t> frames;
+    for (const auto& [frame, key] : old_frames)
+        if (key.empty() || unchanged.count(key)) append_frame(frames, version, frame->id, frame->stored, frame->flags);
+    for (const std::string& key : new_order) {
+        if (unchanged.count(key)) continue;
+        const auto& [name, values] = new_fields[key];
+        std::string id = frame_id_of(name, values, version);
+        append_frame(frames, version, id, field_body(id, name, values, version), 0);
+    }
+    std::vector<uint8_t> out{'I', 'D', '3', static_cast<uint8_t>(version), 0, 0};
     append_syncsafe(out, frames.size() + padding);
     out.insert(out.end(), frames.begin(), frames.end());
     out.resize(out.size() + padding, 0);

@@ -1,8 +1,12 @@
 // ID3v2 tags: versions 2.3 and 2.4 read (unsynchronisation, extended headers, grouped
-// frames handled; compressed or encrypted frames are not interpreted), version 2.4
-// written in UTF-8. Tag writing replaces the frames that carry host fields (see
-// tag_names.h: the mapped text frames, TXXX, and COMM without description) and keeps
-// every other frame (pictures, private data, ...) as it was. Bad input throws
+// frames handled; compressed or encrypted frames are not interpreted) and written in
+// the version the file had (a new tag is 2.4), so that every frame of the old tag can
+// be carried as it was stored: converting 2.3 to 2.4 would lose its compressed and
+// encrypted frames and frames 2.4 does not have. A written tag holds, in their old
+// order, every old frame that carries no host field or a field whose values did not
+// change, each byte for byte with its flags; then the frames of the fields that did
+// change (see tag_names.h: the mapped text frames, TXXX, and COMM without description),
+// in UTF-8 (2.4) or in ISO-8859-1, else UTF-16 (2.3). Bad input throws
 // vellora_io::exception_io_data or its family. Portable.
 #pragma once
 
@@ -15,8 +19,10 @@
 
 struct id3_frame {
     std::string id;
-    std::vector<uint8_t> body;  // without unsynchronisation and flag data
-    uint16_t flags = 0;         // v2.4 flags of a frame kept uninterpreted (compressed, encrypted)
+    uint16_t flags = 0;           // as stored, in the flag layout of the tag's version
+    std::vector<uint8_t> stored;  // the bytes after the frame header as stored (flag data included)
+    std::vector<uint8_t> body;    // the content: no flag data, no unsynchronisation
+    bool opaque = false;          // compressed or encrypted: `body` is not interpreted
 };
 
 struct id3_tag {
@@ -36,7 +42,7 @@ id3_tag id3v2_parse(const uint8_t* data, size_t size);
 // Appends the host fields of `tag` to `out` (each value of each frame).
 void id3v2_read_fields(const id3_tag& tag, file_info& out);
 
-// A version 2.4 tag with the metadata of `info` plus the frames of `previous` (may be
-// null) that carry no host field, followed by `padding` zero bytes. Throws
-// exception_overflow when it exceeds the format's 256 MiB.
+// A tag with the metadata of `info`, in the version of `previous` (null: a new 2.4
+// tag) and with its frames kept as described above, followed by `padding` zero bytes.
+// Throws exception_overflow when it exceeds the format's 256 MiB.
 std::vector<uint8_t> id3v2_render(const file_info& info, const id3_tag* previous, size_t padding);

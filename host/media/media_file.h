@@ -49,10 +49,16 @@ private:
     uint64_t m_size = 0;
 };
 
-// A new version of a file, written to a temporary file in the same folder and put in
-// the original's place by commit() in one rename, so that a failure at any point
-// leaves the original as it was. Destroyed without commit(), it removes the
-// temporary file.
+// A new version of a file, written to a temporary file in the same folder (the file's
+// name + media_replacement_suffix) and put in the original's place by commit() in one
+// rename, so that a failure at any point leaves the original as it was. Destroyed
+// without commit(), it removes the temporary file. On Windows the temporary file is
+// deleted by the system when the process ends before commit() (killed, say); one that
+// is left all the same (a kill in the instant between its creation and its marking, or
+// between its unmarking and the rename; a power failure) keeps its recognisable name
+// and goes with the next write of that file.
+inline constexpr const char* media_replacement_suffix = ".vltag-new";
+
 class media_replacement {
 public:
     explicit media_replacement(const std::string& path);

@@ -69,7 +69,7 @@ struct media_replacement::handle {
 };
 
 media_replacement::media_replacement(const std::string& path)
-    : m_path(path), m_temporary(path + ".vltag-new"), m_handle(std::make_unique<handle>()) {
+    : m_path(path), m_temporary(path + media_replacement_suffix), m_handle(std::make_unique<handle>()) {
     struct stat about {};
     mode_t mode = stat(path.c_str(), &about) == 0 ? (about.st_mode & 07777) : 0644;
     m_handle->fd = open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);

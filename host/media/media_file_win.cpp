@@ -66,11 +66,27 @@ struct media_replacement::handle {
     file_handle_t file;
 };
 
+namespace {
+
+// Whether the system deletes the file when its last handle closes, which it also does
+// when the process ends without closing it.
+bool delete_on_close(HANDLE file, bool yes) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = yes ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+}  // namespace
+
 media_replacement::media_replacement(const std::string& path)
-    : m_path(path), m_temporary(path + ".vltag-new"), m_handle(std::make_unique<handle>()) {
-    m_handle->file.reset(CreateFileW(utf8_to_wide(m_temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    : m_path(path), m_temporary(path + media_replacement_suffix), m_handle(std::make_unique<handle>()) {
+    // CREATE_ALWAYS also replaces a temporary file that an earlier write left behind.
+    m_handle->file.reset(CreateFileW(utf8_to_wide(m_temporary).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!m_handle->file) fail("Could not create", m_temporary);
+    // Until commit() the file goes away with its handle, so a process that is killed
+    // while it writes leaves nothing behind.
+    if (!delete_on_close(m_handle->file.get(), true)) fail("Could not create", m_temporary);
 }
 
 media_replacement::~media_replacement() {
@@ -93,6 +109,7 @@ void media_replacement::write(const void* data, size_t bytes) {
 
 void media_replacement::commit() {
     if (!FlushFileBuffers(m_handle->file.get())) fail("Could not write", m_temporary);
+    if (!delete_on_close(m_handle->file.get(), false)) fail("Could not write", m_temporary);
     m_handle->file.reset();
     if (!MoveFileExW(utf8_to_wide(m_temporary).c_str(), utf8_to_wide(m_path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

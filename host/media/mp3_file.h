@@ -1,5 +1,5 @@
-// MPEG audio files (MP3): the ID3v2 tag at the start (read: versions 2.3 and 2.4;
-// written: 2.4) and the technical information of the first frame (layer, sample
+// MPEG audio files (MP3): the ID3v2 tag at the start (versions 2.3 and 2.4, written
+// in the version the file had) and the technical information of the first frame (layer, sample
 // rate, channels, bitrate; the length from a Xing/Info header, else from the bitrate).
 // No decoding. Bad input throws vellora_io::exception_io_data or its family. Portable.
 #pragma once
@@ -24,7 +24,8 @@ bool mpeg_parse_header(const uint8_t* p, mpeg_frame_header& out);
 
 void mp3_read_info(media_reader& file, file_info& out);
 
-// Replaces the ID3v2 tag at the start (or adds one) with a version 2.4 tag holding the
-// metadata of `info` and the other frames of the old tag; the audio and an ID3v1 tag
-// at the end stay as they are. Atomic: on failure the file is as it was.
+// Replaces the ID3v2 tag at the start (or adds a 2.4 one) with a tag of the same
+// version holding the metadata of `info` and the old frames (id3v2.h); everything
+// after the old tag (the audio, APE and ID3v1 tags at the end) stays byte for byte.
+// Atomic: on failure the file is as it was.
 void mp3_write_tags(const std::string& path, const file_info& info);

@@ -54,6 +54,29 @@ bool valid_utf8(const uint8_t* p, size_t size) {
     return true;
 }
 
+// The characters of UTF-8 text; each byte of an invalid sequence is U+FFFD.
+std::vector<uint32_t> code_points(const std::string& text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = p[i] < 0x80                    ? 1
+                        : p[i] >= 0xC2 && p[i] <= 0xDF ? 2
+                        : p[i] >= 0xE0 && p[i] <= 0xEF ? 3
+                        : p[i] >= 0xF0 && p[i] <= 0xF4 ? 4
+                                                       : 0;
+        if (length == 0 || length > text.size() - i || !valid_utf8(p + i, length)) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        uint32_t c = length == 1 ? p[i] : p[i] & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) c = c << 6 | (p[i + k] & 0x3F);
+        out.push_back(c);
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string latin1_to_utf8(const uint8_t* data, size_t size) {
@@ -90,4 +113,30 @@ std::string utf16_to_utf8(const uint8_t* data, size_t size, bool big_endian) {
 std::string utf8_or_latin1(const uint8_t* data, size_t size) {
     if (valid_utf8(data, size)) return std::string(reinterpret_cast<const char*>(data), size);
     return latin1_to_utf8(data, size);
+}
+
+bool utf8_to_latin1(const std::string& text, std::string& out) {
+    out.clear();
+    for (uint32_t c : code_points(text)) {
+        if (c > 0xFF) return false;
+        out += static_cast<char>(c);
+    }
+    return true;
+}
+
+std::vector<uint8_t> utf8_to_utf16le_with_bom(const std::string& text) {
+    std::vector<uint8_t> out{0xFF, 0xFE};
+    auto unit = [&out](uint32_t u) {
+        out.push_back(static_cast<uint8_t>(u));
+        out.push_back(static_cast<uint8_t>(u >> 8));
+    };
+    for (uint32_t c : code_points(text)) {
+        if (c < 0x10000) {
+            unit(c);
+        } else {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
 }

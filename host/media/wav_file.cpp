@@ -109,8 +109,13 @@ wav_layout wav_read_layout(media_reader& file) {
         throw vellora_io::exception_io_unsupported_format("Not a WAV file");
     wav_layout layout;
     uint64_t position = 12, end = file.size();
+    // What the RIFF header says it holds; bytes after that (an appended tag, say) are no
+    // chunks once the format and the audio are found. A size that does not fit the file
+    // (streaming writers leave one) is not believed.
+    uint64_t declared_end = 8 + static_cast<uint64_t>(byte_cursor(header + 4, 4).le(4));
     bool have_format = false;
     while (position < end && end - position >= 8) {
+        if (position >= declared_end && declared_end <= end && have_format && layout.find("data")) break;
         uint8_t chunk_header[8];
         file.read_exact(position, chunk_header, 8);
         riff_chunk chunk;
@@ -167,39 +172,53 @@ void wav_write_tags(const std::string& path, const file_info& info) {
     {
         media_reader file(path);
         wav_layout layout = wav_read_layout(file);
-        id3_tag previous;
-        bool have_previous = false;
-        std::vector<const riff_chunk*> kept;
-        for (const riff_chunk& chunk : layout.chunks) {
+        const riff_chunk* holder = nullptr;  // the chunk that holds the tags, when there is one
+        for (const riff_chunk& chunk : layout.chunks)
             if (is_id3_chunk(chunk)) {
-                std::vector<uint8_t> tag = read_tag_chunk(file, chunk);
-                previous = id3v2_parse(tag.data(), tag.size());
-                have_previous = true;
-            } else if (!is_info_list(file, chunk)) {
-                kept.push_back(&chunk);
+                holder = &chunk;
+                break;
             }
+        id3_tag previous;
+        if (holder) {
+            std::vector<uint8_t> old_tag = read_tag_chunk(file, *holder);
+            previous = id3v2_parse(old_tag.data(), old_tag.size());
         }
-        std::vector<uint8_t> tag = id3v2_render(info, have_previous ? &previous : nullptr, 0);
-        uint64_t riff_size = 4 + 8 + tag.size() + (tag.size() & 1);
-        for (const riff_chunk* chunk : kept) riff_size += 8 + chunk->size + (chunk->size & 1);
+        std::vector<uint8_t> tag = id3v2_render(info, holder ? &previous : nullptr, 0);
+        auto stored_size = [](uint64_t size) { return 8 + size + (size & 1); };
+        uint64_t riff_size = 4 + (holder ? 0 : stored_size(tag.size()));
+        for (const riff_chunk& chunk : layout.chunks)
+            riff_size += stored_size(&chunk == holder ? tag.size() : chunk.size);
         if (riff_size > 0xFFFFFFFFu) throw exception_overflow();
 
         std::vector<uint8_t> head;
         append_chunk_header(head, "RIFF", static_cast<uint32_t>(riff_size));
         append_text(head, "WAVE");
         replacement.write(head);
-        for (const riff_chunk* chunk : kept) {
-            std::vector<uint8_t> chunk_header;
-            append_chunk_header(chunk_header, chunk->id.c_str(), static_cast<uint32_t>(chunk->size));
-            replacement.write(chunk_header);
-            replacement.copy_from(file, chunk->offset, chunk->size);
-            if (chunk->size & 1) replacement.write("", 1);
+        auto write_tag_chunk = [&](const char* id) {
+            std::vector<uint8_t> header;
+            append_chunk_header(header, id, static_cast<uint32_t>(tag.size()));
+            replacement.write(header);
+            replacement.write(tag);
+            if (tag.size() & 1) replacement.write("", 1);
+        };
+        for (const riff_chunk& chunk : layout.chunks) {
+            if (&chunk == holder) {
+                write_tag_chunk(chunk.id.c_str());
+                continue;
+            }
+            std::vector<uint8_t> header;
+            append_chunk_header(header, chunk.id.c_str(), static_cast<uint32_t>(chunk.size));
+            replacement.write(header);
+            replacement.copy_from(file, chunk.offset, chunk.size);
+            if (chunk.size & 1) {  // the pad byte as it was (a file cut short has none)
+                uint64_t pad = chunk.offset + chunk.size;
+                if (pad < file.size())
+                    replacement.copy_from(file, pad, 1);
+                else
+                    replacement.write("", 1);
+            }
         }
-        std::vector<uint8_t> chunk_header;
-        append_chunk_header(chunk_header, "id3 ", static_cast<uint32_t>(tag.size()));
-        replacement.write(chunk_header);
-        replacement.write(tag);
-        if (tag.size() & 1) replacement.write("", 1);
+        if (!holder) write_tag_chunk("id3 ");
         replacement.copy_from(file, layout.end, file.size() - layout.end);
     }
     replacement.commit();

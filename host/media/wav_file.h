@@ -1,6 +1,9 @@
 // RIFF/WAVE files: integer PCM of 8, 16, 24 or 32 bits and 32-bit IEEE float, plain or
 // as WAVE_FORMAT_EXTENSIBLE, any number of channels. Tags live in an "id3 " chunk
 // holding an ID3v2 tag (read and written); without one, a LIST/INFO chunk is read.
+// The "id3 " chunk alone holds the tags when there is one: a LIST/INFO chunk beside it
+// is neither read nor changed, so what was written is what is read back (a field
+// removed does not come back from the older chunk).
 // Bad input throws vellora_io::exception_io_data or its family. One thread per
 // object. Portable.
 #pragma once
@@ -45,9 +48,10 @@ wav_layout wav_read_layout(media_reader& file);
 // the length and the tags.
 void wav_read_info(media_reader& file, file_info& out);
 
-// Writes the metadata of `info` as the file's "id3 " chunk, keeping the other frames of
-// an old one; an old LIST/INFO chunk is left out (its fields were read into `info`
-// when there was no "id3 " chunk). Atomic: on failure the file is as it was.
+// Writes the metadata of `info` into the file's first "id3 " chunk, in its place (the
+// frames kept as id3v2.h says), or into a new one after the last chunk. Every other
+// chunk (LIST/INFO included), its pad byte and whatever follows the chunks stays byte
+// for byte and in order. Atomic: on failure the file is as it was.
 void wav_write_tags(const std::string& path, const file_info& info);
 
 // Streams the samples as 32-bit floats (full scale -1.0 to 1.0), a few thousand frames

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/file_info_impl.h"
@@ -163,7 +164,7 @@ TEST(Mp3File, ReadsTheFirstFrameAfterTheTag) {
                  vellora_io::exception_io_unsupported_format);
 }
 
-TEST(Mp3File, WritesVersion24KeepingAudioAndOtherFrames) {
+TEST(Mp3File, WritesInTheTagsOwnVersionKeepingAudioAndOtherFrames) {
     bytes picture = bytes{0} + text("image/jpeg") + bytes{0, 3, 0, 0xFF, 0xD8};
     bytes old_tag =
         tag_bytes(3, frame_bytes(3, "TIT2", text_body(0, "Old")) + frame_bytes(3, "APIC", picture) +
@@ -185,16 +186,127 @@ TEST(Mp3File, WritesVersion24KeepingAudioAndOtherFrames) {
     bytes written = read_file(path);
     uint64_t tag_size = id3v2_total_size(written.data());
     ASSERT_GT(tag_size, 0u);
-    EXPECT_EQ(written[3], 4);
+    EXPECT_EQ(written[3], 3);
     EXPECT_EQ(bytes(written.begin() + static_cast<ptrdiff_t>(tag_size), written.end()), audio);
     id3_tag tag = id3v2_parse(written.data(), static_cast<size_t>(tag_size));
     std::vector<std::string> ids;
     for (const id3_frame& f : tag.frames) ids.push_back(f.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"APIC", "TDRC", "COMM", "TRCK", "TXXX"}));
+    // The date did not change: its year and day frames stay.
+    EXPECT_EQ(ids, (std::vector<std::string>{"APIC", "TYER", "TDAT", "COMM", "TRCK", "TXXX"}));
     EXPECT_EQ(tag.frames[0].body, picture);
     file_info_impl back;
     media_read_info(path, back);
     EXPECT_EQ(fields_of(back),
               (std::vector<std::string>{"date=1990", "comment=first|second", "tracknumber=4/12", "Mood=calm"}));
     EXPECT_STREQ(back.info_get("samplerate"), "44100");
+}
+
+// Each old frame either stays exactly as stored (flags, flag data, encoding) or goes
+// with a field that changed; compressed and encrypted frames always stay.
+TEST(Id3v2, KeepsEveryFrameWhoseFieldDidNotChangeAsStored) {
+    bytes compressed3 = bytes{0, 0, 0, 20} + bytes{0x78, 0x9c, 1, 2, 3};
+    bytes compressed4 = syncsafe(20) + bytes{0x78, 0x9c, 1, 2, 3};
+    bytes utf16_title = bytes{1} + utf16le_with_bom(u"Old");
+    struct keep_case {
+        const char* name;
+        bytes old_tag;
+        std::vector<std::pair<const char*, const char*>> fields;  // the whole new metadata
+        std::vector<std::string> kept;                            // old frame IDs kept as stored, in order
+        std::vector<std::string> added;                           // new frame IDs after them
+    } cases[] = {
+        {"2.3: sending adds one frame, the rest stays",
+         tag_bytes(3, frame_bytes(3, "TIT2", utf16_title) + frame_bytes(3, "TXXX", compressed3, 0x0080) +
+                          frame_bytes(3, "PRIV", bytes{0x80, 1, 2}, 0x0040) +
+                          frame_bytes(3, "TPE1", bytes{5} + text_body(0, "Grouped"), 0x0020) +
+                          frame_bytes(3, "TYER", text_body(0, "1999")) + frame_bytes(3, "TDAT", text_body(0, "2811")) +
+                          frame_bytes(3, "TORY", text_body(0, "1990")) + frame_bytes(3, "TSIZ", text_body(0, "9"))),
+         {{"title", "Old"}, {"artist", "Grouped"}, {"date", "1999"}, {"SENT_TO_DEVICE", "2007-11-28 10:13:31"}},
+         {"TIT2", "TXXX", "PRIV", "TPE1", "TYER", "TDAT", "TORY", "TSIZ"},
+         {"TXXX"}},
+        {"2.3: a new date takes the old year and day with it",
+         tag_bytes(3, frame_bytes(3, "TYER", text_body(0, "1999")) + frame_bytes(3, "TDAT", text_body(0, "2811")) +
+                          frame_bytes(3, "TIME", text_body(0, "1013")) +
+                          frame_bytes(3, "COMM", text_body(0, "engiTunNORM\0 1"s))),
+         {{"date", "2001-02-03"}},
+         {"COMM"},
+         {"TDRC"}},
+        {"2.3: a field removed takes its frames, a date part alone stays",
+         tag_bytes(3, frame_bytes(3, "TIT2", text_body(0, "A")) + frame_bytes(3, "TDAT", text_body(0, "2811")) +
+                          frame_bytes(3, "TIT2", text_body(0, "B"))),
+         {},
+         {"TDAT"},
+         {}},
+        {"2.4: compressed, encrypted, grouped and unsynchronised frames stay",
+         tag_bytes(4, frame_bytes(4, "APIC", compressed4, 0x0009) + frame_bytes(4, "PRIV", bytes{0x80, 1}, 0x0004) +
+                          frame_bytes(4, "TIT2", bytes{7} + text_body(3, "T"), 0x0040) +
+                          frame_bytes(4, "TALB", syncsafe(4) + text_body(3, "A\xff"), 0x0003)),
+         {{"title", "T"}, {"album", "A\xc3\xbf"}, {"artist", "New"}},
+         {"APIC", "PRIV", "TIT2", "TALB"},
+         {"TPE1"}},
+        {"2.4: a changed value is written anew, a renamed field too",
+         tag_bytes(4, frame_bytes(4, "TIT2", text_body(3, "T")) + frame_bytes(4, "TXXX", text_body(3, "Mood\0calm"s)) +
+                          frame_bytes(4, "TPE1", text_body(3, "One\0Two"s))),
+         {{"title", "T2"}, {"MOOD", "calm"}, {"artist", "One"}, {"artist", "Two"}},
+         {"TPE1"},
+         {"TIT2", "TXXX"}},
+    };
+    for (const keep_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        id3_tag old_tag = id3v2_parse(c.old_tag.data(), c.old_tag.size());
+        file_info_impl info;
+        for (auto [name, value] : c.fields) info.meta_add_value(name, value);
+        bytes written = id3v2_render(info, &old_tag, 0);
+        id3_tag tag = id3v2_parse(written.data(), written.size());
+        EXPECT_EQ(tag.version, old_tag.version);
+        std::vector<std::string> kept, added;
+        size_t next_old = 0;
+        for (const id3_frame& frame : tag.frames) {
+            bool is_old = false;
+            for (size_t o = next_old; o < old_tag.frames.size() && !is_old; ++o)
+                if (old_tag.frames[o].id == frame.id && old_tag.frames[o].stored == frame.stored &&
+                    old_tag.frames[o].flags == frame.flags) {
+                    is_old = true;
+                    next_old = o + 1;
+                }
+            (is_old && added.empty() ? kept : added).push_back(frame.id);
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(added, c.added);
+        // Whatever stayed or was added, the fields read back are the new metadata.
+        std::vector<std::string> expect;
+        for (size_t f = 0; f < info.meta_get_count(); ++f) {
+            std::string line = std::string(info.meta_enum_name(f)) + "=";
+            for (size_t v = 0; v < info.meta_enum_value_count(f); ++v)
+                line += (v ? "|" : "") + std::string(info.meta_enum_value(f, v));
+            expect.push_back(line);
+        }
+        std::vector<std::string> read = fields_of_tag(written);
+        std::sort(read.begin(), read.end());
+        std::sort(expect.begin(), expect.end());
+        EXPECT_EQ(read, expect);
+    }
+}
+
+TEST(Id3v2, WritesVersion23TextInLatin1OrUtf16) {
+    struct text_case {
+        const char* value;
+        uint8_t encoding;
+    } cases[] = {{"Caf\xc3\xa9", 0}, {"T\xc3\xaftle \xe2\x99\xab \xf0\x9f\x8e\xb5", 1}, {"", 0}};
+    bytes old_tag = tag_bytes(3, frame_bytes(3, "TPE1", text_body(0, "x")));
+    id3_tag previous = id3v2_parse(old_tag.data(), old_tag.size());
+    for (const text_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        file_info_impl info;
+        info.meta_add_value("title", c.value);
+        info.meta_add_value("Custom \xe2\x99\xab", "v");
+        bytes written = id3v2_render(info, &previous, 0);
+        id3_tag tag = id3v2_parse(written.data(), written.size());
+        ASSERT_EQ(tag.frames.size(), 2u);
+        EXPECT_EQ(tag.frames[0].id, "TIT2");
+        EXPECT_EQ(tag.frames[0].body[0], c.encoding);
+        EXPECT_EQ(tag.frames[1].body[0], 1);  // the name needs UTF-16
+        std::vector<std::string> expect{"Custom \xe2\x99\xab=v"};
+        if (*c.value) expect.insert(expect.begin(), std::string("title=") + c.value);
+        EXPECT_EQ(fields_of_tag(written), expect);
+    }
 }

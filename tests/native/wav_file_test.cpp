@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -206,18 +207,77 @@ TEST(WavFile, WritesTagsIntoAnId3ChunkKeepingAudioAndOtherChunks) {
     EXPECT_STREQ(back.meta_get("sent_to_device"), "2007-11-28 10:13:31");
     EXPECT_DOUBLE_EQ(back.get_length(), 1001 / 44100.0);
 
-    // The audio is the same, the odd-sized chunk kept, the INFO list gone, the RIFF size right.
+    // The audio is the same, the odd-sized chunk and the INFO list kept, the RIFF size right.
     media_reader file(path);
     wav_layout layout = wav_read_layout(file);
     std::vector<std::string> ids;
     for (const riff_chunk& c : layout.chunks) ids.push_back(c.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"fmt ", "cue ", "data", "id3 "}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"fmt ", "LIST", "cue ", "data", "id3 "}));
+    EXPECT_EQ(file.read_vector(layout.find("LIST")->offset, list.size()), list);
     EXPECT_EQ(byte_cursor(file.read_vector(4, 4)).le(4) + 8, file.size());
     bytes original = simple_wav(1001);
     const riff_chunk* data = layout.find("data");
     EXPECT_EQ(file.read_vector(data->offset, static_cast<size_t>(data->size)),
               bytes(original.end() - static_cast<ptrdiff_t>(data->size), original.end()));
     EXPECT_EQ(folder.entry_count(), 1u);  // no temporary file left beside it
+}
+
+// Once there is an "id3 " chunk it alone holds the tags: what was written is what is read
+// back, whatever an older LIST/INFO chunk beside it says, before or after it.
+TEST(WavFile, TheId3ChunkWinsOverTheInfoListWhenBothAreThere) {
+    bytes list = chunk_bytes("LIST", text("INFO") + chunk_bytes("INAM", text("Info title")) +
+                                         chunk_bytes("IART", text("Info artist")) + chunk_bytes("ICMT", text("Note")));
+    struct precedence_case {
+        const char* name;
+        bool id3_first;                                            // the "id3 " chunk before the LIST chunk
+        std::vector<std::pair<const char*, const char*>> written;  // fields written over the read ones
+        std::vector<const char*> removed;
+        std::vector<std::string> expect;  // read back
+    } cases[] = {
+        {"a field both carry: the written value",
+         false,
+         {{"title", "New title"}},
+         {},
+         {"title=New title", "artist=Info artist", "comment=Note"}},
+        {"a field removed stays removed", false, {}, {"artist"}, {"title=Info title", "comment=Note"}},
+        {"sending adds one field, the others read as before",
+         false,
+         {{"SENT_TO_DEVICE", "2007-11-28 10:13:31"}},
+         {},
+         {"title=Info title", "artist=Info artist", "comment=Note", "SENT_TO_DEVICE=2007-11-28 10:13:31"}},
+        {"the id3 chunk before the list",
+         true,
+         {{"comment", "Other"}},
+         {"title"},
+         {"artist=Info artist", "comment=Other"}},
+    };
+    for (const precedence_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_folder folder;
+        bytes old_id3 = chunk_bytes("id3 ", tag_bytes(4, frame_bytes(4, "TIT2", text_body(3, "Info title")) +
+                                                             frame_bytes(4, "TPE1", text_body(3, "Info artist")) +
+                                                             frame_bytes(4, "COMM", text_body(3, "eng\0Note"s))));
+        std::string path = folder.file("both.wav", c.id3_first ? simple_wav(5, old_id3 + list) : simple_wav(5, list));
+        file_info_impl info;
+        media_read_info(path, info);
+        for (auto [name, value] : c.written) {
+            info.meta_remove_field(name);
+            info.meta_add_value(name, value);
+        }
+        for (const char* name : c.removed) info.meta_remove_field(name);
+        media_write_tags(path, info);
+        file_info_impl back;
+        media_read_info(path, back);
+        std::vector<std::string> fields;
+        for (size_t f = 0; f < back.meta_get_count(); ++f)
+            fields.push_back(std::string(back.meta_enum_name(f)) + "=" + back.meta_enum_value(f, 0));
+        std::vector<std::string> expect = c.expect;
+        std::sort(fields.begin(), fields.end());
+        std::sort(expect.begin(), expect.end());
+        EXPECT_EQ(fields, expect);
+        bytes written = read_file(path);
+        EXPECT_NE(std::search(written.begin(), written.end(), list.begin(), list.end()), written.end());
+    }
 }
 
 TEST(WavFile, BytesAfterTheChunksAreReadPastAndKept) {

@@ -184,6 +184,11 @@ TEST(TrackServices, TagWriterWritesAndTheTrackReadsTheNewTags) {
     ASSERT_TRUE(wav_track->get_info(before));  // read once, so a stale copy would show
     EXPECT_EQ(before.meta_get_count(), 0u);
 
+    // A temporary file that an earlier write left behind (the power failed, say) goes
+    // with the next write of that file.
+    std::wstring stale = t.scratch.sub(L"media\\w.wav.vltag-new");
+    write_file(stale, text("half a file"));
+
     file_info_impl first, second;
     first.meta_add_value("title", "Sent");
     first.meta_add_value("SENT_TO_DEVICE", "2007-11-28 10:13:31");
@@ -200,6 +205,8 @@ TEST(TrackServices, TagWriterWritesAndTheTrackReadsTheNewTags) {
     EXPECT_STREQ(after.meta_get("artist"), "Someone");
     EXPECT_STREQ(after.info_get("samplerate"), "44100");
     EXPECT_FALSE(has_line_starting(t.h->console().lines(), "[message box]"));
+    EXPECT_FALSE(file_exists(stale));
+    EXPECT_FALSE(file_exists(t.scratch.sub(L"media\\w.mp3.vltag-new")));
 }
 
 TEST(TrackServices, TagWriterReportsFailuresAndLeavesFilesAsTheyWere) {
@@ -216,6 +223,7 @@ TEST(TrackServices, TagWriterReportsFailuresAndLeavesFilesAsTheyWere) {
     const file_info* infos[] = {&info, &info, &info};
     EXPECT_FALSE(writer->update_info_many(tracks, infos, 3, t.h->main_window_handle(), true));
     EXPECT_EQ(read_file(t.scratch.sub(L"media\\bad.wav")), damaged);
+    EXPECT_FALSE(file_exists(t.scratch.sub(L"media\\bad.wav.vltag-new")));
     file_info_impl written;
     ASSERT_TRUE(good_track->get_info(written));
     EXPECT_STREQ(written.meta_get("title"), "x");
