@@ -288,3 +288,61 @@ TEST(PreferencesScripted, PrefsNeedsAPageName) {
     EXPECT_FALSE(parse_host_options({L"--prefs", L""}, options, error));
     EXPECT_EQ("--prefs takes the name of a preferences page", error);
 }
+
+namespace {
+
+// What has the keyboard focus: "tree" for the preferences tree, else the control's text.
+std::string focus_name(HWND tree) {
+    HWND focus = GetFocus();
+    if (!focus) return "(none)";
+    if (focus == tree) return "tree";
+    wchar_t text[128] = L"";
+    GetWindowTextW(focus, text, 128);
+    return wide_to_utf8(text);
+}
+
+}  // namespace
+
+// Arrow keys in the tree open page after page and leave the focus in the tree, though
+// each page asks for it when it starts: the next arrow moves on in the tree.
+TEST_F(PreferencesWindow, ArrowsThroughTheTreeKeepTheFocusInTheTree) {
+    h->open_preferences("Probe page, first revision");
+    ASSERT_NE(nullptr, prefs());
+    SetForegroundWindow(prefs());
+    SetFocus(tree());
+    run_host_messages(*h, 100);
+    const struct {
+        WORD key;
+        const char* selected;
+    } steps[] = {{VK_DOWN, "Tools"},    {VK_DOWN, "Probe page"}, {VK_DOWN, "Probe page that fails"},
+                 {VK_UP, "Probe page"}, {VK_UP, "Tools"},        {VK_UP, "Probe page, first revision"},
+                 {VK_DOWN, "Tools"},    {VK_DOWN, "Probe page"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.selected);
+        press_key(step.key);
+        run_host_messages(*h, 150);
+        EXPECT_EQ(step.selected, selected());
+        EXPECT_EQ("tree", focus_name(tree()));
+    }
+}
+
+// Tab goes from the tree through the page's controls to the window's buttons (the live
+// ones) and back to the tree.
+TEST_F(PreferencesWindow, TabGoesThroughThePageToTheButtonsAndBackToTheTree) {
+    h->open_preferences("Probe page");
+    ASSERT_NE(nullptr, prefs());
+    EXPECT_TRUE(press("Pending change"));
+    EXPECT_TRUE(press("Resettable"));
+    SetForegroundWindow(prefs());
+    SetFocus(tree());
+    run_host_messages(*h, 100);
+    const std::vector<std::string> ring = {
+        "Pending change", "Resettable", "Say <A>hello</A> on the console", "Reset", "OK", "Cancel", "Apply", "tree"};
+    std::vector<std::string> forward;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        press_key(VK_TAB);
+        run_host_messages(*h, 100);
+        forward.push_back(focus_name(tree()));
+    }
+    EXPECT_EQ(ring, forward);
+}

@@ -550,6 +550,10 @@ TEST_F(PrefsPage, InTheHostsPreferencesWindow) {
     EXPECT_FALSE(IsWindowEnabled(apply));
     EXPECT_TRUE(IsWindowEnabled(reset));
     save_window_png(window, "prefs-page");
+    // The intervals open in a list tall enough to read.
+    opened_list list = open_combo_list(GetDlgItem(page, IDC_PP_INTERVAL), window, "prefs-page-interval-list");
+    EXPECT_GE(list.items, kReadableListRows);
+    EXPECT_GE(list.visible_rows, kReadableListRows);
 
     choose_interval(5);
     EXPECT_TRUE(IsWindowEnabled(apply));
