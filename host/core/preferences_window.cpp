@@ -11,16 +11,17 @@
 namespace {
 
 // A multi-line edit box without ES_WANTRETURN leaves Enter to the dialog (its default
-// button), and Escape too; Ctrl+Enter still breaks the line. The edit box itself asks
-// for every key, so the window's dialog manager would never see them: this subclass
-// takes back Enter and Escape from what the box asks for.
-LRESULT CALLBACK leave_enter_to_dialog(HWND edit, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR) {
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, &leave_enter_to_dialog, id);
+// button), and Escape (Cancel) and Tab (the next control) too; Ctrl+Enter still breaks
+// the line. The edit box itself asks for every key, so the window's dialog manager would
+// never see them: this subclass takes those keys back from what the box asks for.
+LRESULT CALLBACK leave_keys_to_dialog(HWND edit, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR) {
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, &leave_keys_to_dialog, id);
     LRESULT result = DefSubclassProc(edit, message, wparam, lparam);
     if (message != WM_GETDLGCODE || !lparam) return result;
     const MSG& key = *reinterpret_cast<const MSG*>(lparam);
     const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-    if (key.message == WM_KEYDOWN && ((key.wParam == VK_RETURN && !control) || key.wParam == VK_ESCAPE))
+    if (key.message == WM_KEYDOWN && !control &&
+        (key.wParam == VK_RETURN || key.wParam == VK_ESCAPE || key.wParam == VK_TAB))
         result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
     return result;
 }
@@ -29,8 +30,8 @@ BOOL CALLBACK subclass_multi_line_edit(HWND child, LPARAM) {
     wchar_t name[16] = L"";
     GetClassNameW(child, name, 16);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
-    if (lstrcmpiW(name, L"Edit") == 0 && (style & ES_MULTILINE) && !(style & ES_WANTRETURN) && !(style & ES_READONLY))
-        SetWindowSubclass(child, &leave_enter_to_dialog, 1, 0);
+    if (lstrcmpiW(name, L"Edit") == 0 && (style & ES_MULTILINE) && !(style & ES_WANTRETURN))
+        SetWindowSubclass(child, &leave_keys_to_dialog, 1, 0);
     return TRUE;
 }
 
