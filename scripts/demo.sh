@@ -37,6 +37,20 @@ printf '\xff\xdb\x44\x8a\x73\xf1\x31\x4c\x81\x36\x92\xea\x4c\x9c\xdf\xaa\x01\x00
   >>"$out/profile/configuration/vel_upkeep.dll.cfg"
 profile="Z:$(pwd | tr / '\\')\\build\\demo\\profile"
 
+# Turns the host's BMP pictures into PNGs and fails loudly when one is mostly one colour
+# (a window pictured before it painted, or covered).
+save_pictures() {
+  for name in "$@"; do
+    if [ ! -f "$out/$name.bmp" ]; then
+      echo "The picture $out/$name.png was not taken." >&2
+      exit 1
+    fi
+    convert "$out/$name.bmp" "$out/$name.png" && rm "$out/$name.bmp"
+    /usr/bin/python3 scripts/picture_check.py "$out/$name.png"
+    echo "Screenshot: $out/$name.png"
+  done
+}
+
 server=build/native/bin/update-server
 "$server" catalogue import --db "$out/catalogue.db" --from scripts/demo/catalogue.json
 "$server" serve --db "$out/catalogue.db" --key server/dev-keys/development-only-update-key-private.pem \
@@ -47,30 +61,17 @@ for _ in $(seq 50); do grep -q listening "$out/server.log" 2>/dev/null && break;
 port=$(sed -n 's/.*"detail":"127.0.0.1:\([0-9]*\),.*/\1/p' "$out/server.log" | head -1)
 echo "Update server on port $port"
 
+# The host saves its pictures itself (--screenshot), each window repainted first: the
+# main window with the component list before the check, the update list dialog once it
+# is open.
+demo_dir="Z:$(pwd | tr / '\\')\\build\\demo"
 "$build/wine-run" "$build/bin/vlhost.exe" --profile "$profile" --stdout --script-dialogs \
   --resolve "updates.tendwell.test:80=127.0.0.1:$port" \
-  --list --menu "Check for updates..." --wait-console "[Autoupdate] " --wait 8000 \
-  --press "Tendwell|Download and install" --wait 1000 --quit | tee "$out/host.log" &
-host=$!
-
-# Finds a top-level window by its exact title.
-window_id() { xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) {print $1; exit}'; }
-for _ in $(seq 600); do
-  id=$(window_id "Tendwell")
-  [ -n "$id" ] && break
-  sleep 0.2
-done
-sleep 2
-for shot in "Vellora reference host:host-window" "Tendwell:update-list"; do
-  id=$(window_id "${shot%%:*}")
-  if [ -n "$id" ]; then
-    import -window "$id" "$out/${shot##*:}.png"
-    echo "Screenshot: $out/${shot##*:}.png"
-  else
-    echo "The window \"${shot%%:*}\" did not appear; no screenshot." >&2
-  fi
-done
-wait $host
+  --list --wait 1000 --screenshot "Vellora reference host|$demo_dir\\host-window.bmp" \
+  --menu "Check for updates..." --wait-console "[Autoupdate] " --wait 2000 \
+  --screenshot "Tendwell|$demo_dir\\update-list.bmp" \
+  --press "Tendwell|Download and install" --wait 1000 --quit | tee "$out/host.log"
+save_pictures host-window update-list
 
 # The log page the hand-off wrote into Wine's temporary folder.
 page=$(sed -n 's/^\[shell\] open | .*\\\(vlra-au-[0-9]*\.html\) .*/\1/p' "$out/host.log" | head -1)
@@ -110,21 +111,20 @@ shutil.copyfile(launcher, target)
 with open(cfg, "wb") as f:
     f.write(porter_stream(device_paths=device + "\\%artist%\\%album%\\%title%"))
 PY
+# The progress window is pictured while the conversion runs (the screenshot is queued
+# with the command, like a press); the main window after the run, with the playlist.
 "$build/wine-run" "$build/bin/vlhost.exe" --profile "$profile" --stdout --skip-startup \
   --playlist-add "Z:$(pwd | tr / '\\')\\build\\demo\\music" --select all \
-  --answer yes --context "Send to Device/Default" --wait 1500 --quit 2>"$out/encoder.log" |
-  tee "$out/send-to-device.log" &
-host=$!
-for _ in $(seq 300); do
-  grep -q "Conversion Complete" "$out/send-to-device.log" 2>/dev/null && break
-  sleep 0.2
-done
-id=$(window_id "Vellora reference host")
-if [ -n "$id" ]; then
-  import -window "$id" "$out/host-playlist.png"
-  echo "Screenshot: $out/host-playlist.png"
+  --answer yes --context "Send to Device/Default" --screenshot "Send to Device|$demo_dir\\progress-window.bmp" \
+  --wait 1500 --screenshot "Vellora reference host|$demo_dir\\host-playlist.bmp" \
+  --quit 2>"$out/encoder.log" | tee "$out/send-to-device.log"
+save_pictures host-playlist
+# A build without the conversion's progress window has nothing to picture there.
+if grep -q "^No window Send to Device for a screenshot" "$out/send-to-device.log"; then
+  echo "No progress window came up during the conversion; no picture of it." >&2
+else
+  save_pictures progress-window
 fi
-wait $host
 echo "Device folder $device:"
 (cd "$device" && find . -type f | sort | while read -r f; do
   printf '  %s  %s bytes\n' "${f#./}" "$(stat -c %s "$f")"

@@ -11,6 +11,7 @@
 #include "frame/utf16_win.h"
 #include "host/shared/shared_host.h"
 #include "host_version.h"
+#include "screen_picture.h"
 #include "track_commands.h"
 #include "track_file_dialogs.h"
 #include "track_files.h"
@@ -91,6 +92,27 @@ const char* button_name(int id) {
     case IDNO: return "no";
     default: return "other";
     }
+}
+
+struct titled_window {
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK find_titled_window(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<titled_window*>(context);
+    wchar_t text[256] = L"";
+    GetWindowTextW(window, text, 256);
+    if (!IsWindowVisible(window) || search->title != text) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The visible top-level window of this thread titled `title`, or nullptr.
+HWND thread_window_titled(const std::wstring& title) {
+    titled_window search{title};
+    EnumThreadWindows(GetCurrentThreadId(), &find_titled_window, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 }  // namespace
@@ -392,6 +414,9 @@ void host::run_next_action() {
             else
                 m_console.print("No enabled button " + action.button + " in a window " + action.text);
             break;
+        case host_action::save_screenshot:
+            if (!save_screenshot(action)) m_console.print("No window " + action.text + " for a screenshot");
+            break;
         case host_action::open_preferences: open_preferences(action.text); break;
         case host_action::playlist_add:
             if (!run_playlist_add(action.text)) failed();
@@ -437,9 +462,10 @@ bool host::run_select(const host_action& action) {
 }
 
 bool host::run_context(const std::string& path) {
-    // The presses right after the command are for the windows it opens: they are
-    // pressed from a timer while the command runs its modal loop.
-    while (!m_pending_actions.empty() && m_pending_actions.front().kind == host_action::press_button) {
+    // The presses (and screenshots) right after the command are for the windows it
+    // opens: they are done from a timer while the command runs its modal loop.
+    while (!m_pending_actions.empty() && (m_pending_actions.front().kind == host_action::press_button ||
+                                          m_pending_actions.front().kind == host_action::save_screenshot)) {
         m_command_presses.push_back(m_pending_actions.front());
         m_pending_actions.pop_front();
     }
@@ -460,15 +486,29 @@ bool host::run_context(const std::string& path) {
 void host::press_during_command() {
     if (m_command_presses.empty()) return;
     const host_action& action = m_command_presses.front();
-    if (press_window_control(utf8_to_wide(action.text), utf8_to_wide(action.button))) {
-        m_console.print("Pressed: " + action.text + " | " + action.button);
+    const bool picture = action.kind == host_action::save_screenshot;
+    if (picture ? save_screenshot(action)
+                : press_window_control(utf8_to_wide(action.text), utf8_to_wide(action.button))) {
+        if (!picture) m_console.print("Pressed: " + action.text + " | " + action.button);
     } else if (++m_press_attempts < kCommandPressAttempts) {
         return;
     } else {
-        m_console.print("No enabled button " + action.button + " in a window " + action.text);
+        m_console.print(picture ? "No window " + action.text + " for a screenshot"
+                                : "No enabled button " + action.button + " in a window " + action.text);
     }
     m_command_presses.pop_front();
     m_press_attempts = 0;
+}
+
+bool host::save_screenshot(const host_action& action) {
+    HWND window = thread_window_titled(utf8_to_wide(action.text));
+    if (!window) return false;
+    if (!save_window_bmp(window, utf8_to_wide(action.button))) {
+        m_console.print("Could not save the screenshot " + action.button);
+        return true;  // the window was there: trying again would not help
+    }
+    m_console.print("Screenshot: " + action.text + " | " + action.button);
+    return true;
 }
 
 void host::open_preferences(const std::string& page_name) {

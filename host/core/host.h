@@ -107,6 +107,8 @@ private:
     bool run_context(const std::string& path);
     // Presses the next queued press of a running context command, when its window is there.
     void press_during_command();
+    // Saves a picture of the window the action names; false when there is no such window.
+    bool save_screenshot(const host_action& action);
     bool console_has_text_after_cursor(const std::string& text);
     void quit(int exit_code);
 

@@ -33,13 +33,15 @@ const char* host_usage_text() {
            "  --prefs NAME         open the preferences window on the page NAME\n"
            "  --press TITLE|TEXT   click the enabled control TEXT of the open window TITLE: a button by\n"
            "                       its text, another control by its text or the text of its <A> link\n"
+           "  --screenshot TITLE|PATH  save the open window TITLE, repainted, as a BMP picture at PATH\n"
            "  --playlist-add PATH  add the file PATH, or the tracks in the folder PATH and its folders,\n"
            "                       to the active playlist (made as \"Default\" when there is none)\n"
            "  --select RANGE       select tracks N..M (from 1, inclusive), N, or all of the active\n"
            "                       playlist; the first one gets the focus\n"
            "  --context PATH       run the context-menu command PATH on the selection, its menu path as\n"
            "                       the menu shows it (\"Send to Device/Default\"); --press actions right\n"
-           "                       after it press the windows the command opens while it runs\n"
+           "                       after it press the windows the command opens while it runs (and\n"
+           "                       --screenshot actions there take their pictures)\n"
            "  --quit               shut down (saving configuration) and exit\n"
            "A failed --playlist-add, --select or --context is a console line; the host then exits\n"
            "with code 4 (a --wait-console that timed out: 3).\n";
@@ -149,15 +151,16 @@ bool parse_host_options(const std::vector<std::wstring>& args, host_options& out
                 return false;
             }
             out.actions.push_back({host_action::open_preferences, 0, wide_to_utf8(v)});
-        } else if (a == L"--press") {
+        } else if (a == L"--press" || a == L"--screenshot") {
             if (!value(v)) return false;
             size_t bar = v.find(L'|');
             if (bar == std::wstring::npos || bar == 0 || bar + 1 == v.size()) {
-                error = "--press takes window title|control text";
+                error = a == L"--press" ? "--press takes window title|control text"
+                                        : "--screenshot takes window title|path";
                 return false;
             }
-            out.actions.push_back(
-                {host_action::press_button, 0, wide_to_utf8(v.substr(0, bar)), wide_to_utf8(v.substr(bar + 1))});
+            out.actions.push_back({a == L"--press" ? host_action::press_button : host_action::save_screenshot, 0,
+                                   wide_to_utf8(v.substr(0, bar)), wide_to_utf8(v.substr(bar + 1))});
         } else if (a == L"--playlist-add" || a == L"--context") {
             if (!value(v)) return false;
             if (v.empty()) {

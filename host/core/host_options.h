@@ -18,6 +18,7 @@ struct host_action {
         playlist_add,
         select_tracks,
         run_context,
+        save_screenshot,
     };
     kind_t kind;
     unsigned milliseconds = 0;  // wait_ms; the time limit of wait_console
@@ -25,7 +26,7 @@ struct host_action {
     // preferences page's name, the file or folder to add, the context-menu path, or
     // the selection as written.
     std::string text;
-    std::string button;  // press_button: the control's text
+    std::string button;  // press_button: the control's text; save_screenshot: the picture's path
     // select_tracks: the 1-based inclusive range of items; 0 and 0 for all of them.
     size_t first = 0, last = 0;
 };

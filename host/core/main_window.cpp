@@ -42,7 +42,8 @@ HMENU build_menu_bar(HMENU& help) {
     AppendMenuW(file, MF_STRING, main_window::command_exit, L"E&xit");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
     HMENU view = CreatePopupMenu();
-    AppendMenuW(view, MF_STRING, main_window::command_clear_console, L"&Clear console");
+    AppendMenuW(view, MF_STRING, main_window::command_show_console, L"&Console");
+    AppendMenuW(view, MF_STRING, main_window::command_clear_console, L"C&lear console");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&View");
     help = CreatePopupMenu();
     AppendMenuW(help, MF_STRING, main_window::command_list_components, L"&Components");
@@ -129,6 +130,17 @@ void main_window::show_pending_lines() {
     SendMessageW(m_console, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void main_window::show_console() {
+    if (!IsWindowVisible(m_window) || IsIconic(m_window)) ShowWindow(m_window, SW_RESTORE);
+    SetForegroundWindow(m_window);
+    show_pending_lines();
+    ShowWindow(m_console, SW_SHOW);
+    SetFocus(m_console);
+    const int end = GetWindowTextLengthW(m_console);
+    SendMessageW(m_console, EM_SETSEL, end, end);
+    SendMessageW(m_console, EM_SCROLLCARET, 0, 0);
+}
+
 LRESULT CALLBACK main_window::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     LRESULT result = 0;
     run_seh_guarded([&] {
@@ -139,9 +151,11 @@ LRESULT CALLBACK main_window::window_proc(HWND window, UINT message, WPARAM wpar
 }
 
 void main_window::on_command(UINT id) {
-    // Clearing the console is the window's own; every other command is the owner's.
+    // The console's commands are the window's own; every other command is the owner's.
     if (id == command_clear_console)
         SetWindowTextW(m_console, L"");
+    else if (id == command_show_console)
+        show_console();
     else if (m_events.on_command)
         m_events.on_command(id);
 }

@@ -33,6 +33,7 @@ public:
         command_preferences = 103,
         command_add_files = 104,
         command_add_folder = 105,
+        command_show_console = 106,
     };
 
     main_window(events handlers, bool show);
@@ -57,6 +58,8 @@ private:
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
     void on_command(UINT id);
     void show_pending_lines();
+    // Shows the window with the console pane and gives the pane the focus, at its last line.
+    void show_console();
     void lay_out();
 
     events m_events;

@@ -8,6 +8,35 @@
 #include "frame/utf16_win.h"
 #include "preferences_window_ids.h"
 
+namespace {
+
+// A multi-line edit box without ES_WANTRETURN leaves Enter to the dialog (its default
+// button), and Escape (Cancel) and Tab (the next control) too; Ctrl+Enter still breaks
+// the line. The edit box itself asks for every key, so the window's dialog manager would
+// never see them: this subclass takes those keys back from what the box asks for.
+LRESULT CALLBACK leave_keys_to_dialog(HWND edit, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR) {
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, &leave_keys_to_dialog, id);
+    LRESULT result = DefSubclassProc(edit, message, wparam, lparam);
+    if (message != WM_GETDLGCODE || !lparam) return result;
+    const MSG& key = *reinterpret_cast<const MSG*>(lparam);
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (key.message == WM_KEYDOWN && !control &&
+        (key.wParam == VK_RETURN || key.wParam == VK_ESCAPE || key.wParam == VK_TAB))
+        result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+    return result;
+}
+
+BOOL CALLBACK subclass_multi_line_edit(HWND child, LPARAM) {
+    wchar_t name[16] = L"";
+    GetClassNameW(child, name, 16);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+    if (lstrcmpiW(name, L"Edit") == 0 && (style & ES_MULTILINE) && !(style & ES_WANTRETURN))
+        SetWindowSubclass(child, &leave_keys_to_dialog, 1, 0);
+    return TRUE;
+}
+
+}  // namespace
+
 // What the open page calls back; cut off when its page is closed, since the page may
 // keep it longer.
 class preferences_window::page_callback : public preferences_page_callback {
@@ -125,6 +154,10 @@ void preferences_window::open_node(size_t index) {
         return;
     }
     const preferences_node& node = m_nodes[index];
+    // A page asks for the focus when it starts; a user moving through the tree keeps it
+    // there, so that the next arrow key moves on in the tree, not in the page.
+    HWND tree = GetDlgItem(handle(), IDC_PREFS_TREE);
+    const bool keep_focus_in_tree = GetFocus() == tree;
     m_callback = service_new<page_callback, page_callback, preferences_page_callback>(this);
     try {
         if (auto latest = node.page.query<preferences_page_v3>())
@@ -140,10 +173,15 @@ void preferences_window::open_node(size_t index) {
         close_page();
     }
     if (m_instance) {
-        // Placed in the page area, after the tree in the tab order.
+        // Placed in the page area, after the tree in the tab order. Its controls take
+        // part in the window's tab order, and Enter and Escape in them press OK and
+        // Cancel.
+        HWND page = m_instance->get_wnd();
         RECT area = rect_in_parent(GetDlgItem(handle(), IDC_PREFS_PAGE_AREA));
-        SetWindowPos(m_instance->get_wnd(), GetDlgItem(handle(), IDC_PREFS_TREE), area.left, area.top, 0, 0,
-                     SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        SetWindowPos(page, tree, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        SetWindowLongPtrW(page, GWL_EXSTYLE, GetWindowLongPtrW(page, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+        EnumChildWindows(page, &subclass_multi_line_edit, 0);
+        if (keep_focus_in_tree && GetFocus() != tree) SetFocus(tree);
     }
     update_buttons();
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "core/host_ui_services.h"
 #include "frame/utf16_win.h"
 
 std::wstring program_folder() {
@@ -101,4 +102,35 @@ POINT point_below_playlist_item(HWND main_window, int index) {
     POINT at{item.left + 60, item.bottom};
     ClientToScreen(list, &at);
     return at;
+}
+
+void press_key(WORD key, bool control) {
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD vk, DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = vk;
+        in.ki.dwFlags = flags;
+        inputs.push_back(in);
+    };
+    if (control) add(VK_CONTROL, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    if (control) add(VK_CONTROL, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void run_host_messages(host& h, DWORD ms) {
+    auto registry = only_instance<modeless_dialog_manager>(h);
+    auto* dialogs = static_cast<modeless_dialog_manager_impl*>(registry.get_ptr());
+    const DWORD start = GetTickCount();
+    do {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (dialogs && dialogs->pre_translate(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } while (GetTickCount() - start < ms);
 }

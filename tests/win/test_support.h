@@ -54,3 +54,11 @@ service_ptr_t<T> only_instance(host& h) {
     auto all = h.registry().all_of<T>();
     return all.size() == 1 ? all[0] : service_ptr_t<T>();
 }
+
+// Presses `key` on the keyboard (with Ctrl held when `control`), as the user does: the
+// window with the focus gets it through the message queue.
+void press_key(WORD key, bool control = false);
+// Runs the messages of `ms` milliseconds as vlhost's message loop does: the windows
+// registered with the host's modeless-dialog service get their keyboard handling (Tab,
+// Enter, Escape) first.
+void run_host_messages(host& h, DWORD ms);

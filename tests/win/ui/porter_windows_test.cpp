@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -300,6 +302,20 @@ TEST_F(PorterWindows, DestinationDialogListsSortedLinesAndRemembersTheChoice) {
     EXPECT_EQ("Z:\\b\\%title%\r\nZ:\\a\\%title%\r\n", stored["device_paths"]) << "never added to the lines";
 }
 
+// The saved paths open in a list tall enough to read them all.
+TEST_F(PorterWindows, DestinationDialogListOpensTallEnoughToRead) {
+    start({{"device_paths",
+            "Z:\\Music\\%artist%\\%album%\\%title%\r\nY:\\%title%\r\nX:\\Books\\%album%\\%title%\r\n"
+            "W:\\Podcasts\\%title%\r\nV:\\Phone\\Music\\%artist% - %title%"}});
+    opened_list list;
+    EXPECT_EQ(1, run_command(1, [&](HWND dialog) {
+                  list = open_combo_list(GetDlgItem(dialog, IDC_SD_DESTINATION), dialog, "destination-dialog-list");
+                  SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+              }));
+    EXPECT_EQ(5, list.items);
+    EXPECT_GE(list.visible_rows, std::min(list.items, kReadableListRows));
+}
+
 TEST_F(PorterWindows, DestinationDialogSelectsTheLineThatBeginsWithTheRememberedText) {
     start({{"device_paths", "Z:\\Music\\%title%\r\nZ:\\Other"}, {"last_destination", "Z:\\Mu"}});
     std::vector<std::string> items;
@@ -420,6 +436,10 @@ TEST_F(PorterWindows, PreferencesPageShowsAndStoresEverySetting) {
     for (int id : {IDC_PP_TAG_SOURCES, IDC_PP_PROCESS, IDC_PP_PROMPT_CONVERSION, IDC_PP_COPY_COVER_ART})
         SendMessageW(item(id), BM_CLICK, 0, 0);
     EXPECT_TRUE(IsWindowEnabled(combo));
+    // The commands open in a list tall enough to read.
+    opened_list list = open_combo_list(combo, window, "prefs-page-command-list");
+    EXPECT_EQ(4, list.items);
+    EXPECT_GE(list.visible_rows, std::min(list.items, kReadableListRows));
     // Choosing a command stores its path and GUIDs.
     LRESULT select = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                   reinterpret_cast<LPARAM>(L"Send to Device/Select..."));
@@ -513,3 +533,63 @@ TEST_F(PorterWindows, PreferencesPageOffersOtherComponentsCommandsAndKeepsLongPa
 }
 
 }  // namespace
+
+namespace {
+
+// The buttons the preferences window was told were pressed (WM_COMMAND, BN_CLICKED).
+LRESULT CALLBACK record_buttons(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR pressed) {
+    if (message == WM_COMMAND && HIWORD(wparam) == BN_CLICKED)
+        reinterpret_cast<std::vector<int>*>(pressed)->push_back(LOWORD(wparam));
+    return DefSubclassProc(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+// In the host's preferences window, the device-paths box (multi-line, Enter does not
+// break the line) leaves Enter to the window's default button and Escape to Cancel;
+// Ctrl+Enter still breaks the line there.
+TEST_F(PorterWindows, EnterAndEscapeInTheDevicePathsBoxPressTheWindowsButtons) {
+    start();
+    const struct {
+        const char* what;
+        WORD key;
+        bool control;
+        std::vector<int> pressed;
+        bool window_stays;
+        std::string text_after;  // when it stays
+    } cases[] = {
+        {"Enter", VK_RETURN, false, {IDOK}, false, ""},
+        {"Escape", VK_ESCAPE, false, {IDCANCEL}, false, ""},
+        {"Ctrl+Enter", VK_RETURN, true, {}, true, std::string(kDefaultPattern) + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        h->open_preferences("Send To Device");
+        HWND window = h->preferences_window_handle();
+        ASSERT_TRUE(window);
+        HWND paths = nullptr;
+        for (HWND child = GetWindow(window, GW_CHILD); child && !paths; child = GetWindow(child, GW_HWNDNEXT))
+            paths = GetDlgItem(child, IDC_PP_DEVICE_PATHS);
+        ASSERT_TRUE(paths);
+        std::vector<int> pressed;
+        SetWindowSubclass(window, &record_buttons, 1, reinterpret_cast<DWORD_PTR>(&pressed));
+        SetForegroundWindow(window);
+        SetFocus(paths);
+        const int end = GetWindowTextLengthW(paths);
+        SendMessageW(paths, EM_SETSEL, static_cast<WPARAM>(end), end);
+        run_host_messages(*h, 100);
+        press_key(c.key, c.control);
+        run_host_messages(*h, 200);
+        EXPECT_EQ(c.pressed, pressed);
+        EXPECT_EQ(c.window_stays, h->preferences_window_handle() != nullptr);
+        if (c.window_stays) {
+            EXPECT_EQ(c.text_after, window_text(paths));
+            RemoveWindowSubclass(window, &record_buttons, 1);
+            SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+            run_host_messages(*h, 100);
+        }
+        ASSERT_EQ(nullptr, h->preferences_window_handle());
+    }
+    // Enter changed nothing; Ctrl+Enter added the line break, stored at once.
+    EXPECT_EQ(std::string(kDefaultPattern) + "\r\n", stored_after_shutdown()["device_paths"]);
+}

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -550,6 +551,10 @@ TEST_F(PrefsPage, InTheHostsPreferencesWindow) {
     EXPECT_FALSE(IsWindowEnabled(apply));
     EXPECT_TRUE(IsWindowEnabled(reset));
     save_window_png(window, "prefs-page");
+    // The intervals open in a list tall enough to read.
+    opened_list list = open_combo_list(GetDlgItem(page, IDC_PP_INTERVAL), window, "prefs-page-interval-list");
+    EXPECT_GE(list.items, kReadableListRows);
+    EXPECT_GE(list.visible_rows, kReadableListRows);
 
     choose_interval(5);
     EXPECT_TRUE(IsWindowEnabled(apply));
@@ -564,4 +569,77 @@ TEST_F(PrefsPage, InTheHostsPreferencesWindow) {
     saved_settings saved = shut_down();
     EXPECT_EQ(168, saved.interval_hours);
     EXPECT_EQ(1, saved.consent);
+}
+
+namespace {
+
+// What has the keyboard focus: "tree" for the preferences tree, else the control's text
+// (or class name, for a control without text).
+std::string focus_name(HWND window) {
+    HWND focus = GetFocus();
+    if (!focus) return "(none)";
+    if (focus == GetDlgItem(window, IDC_PREFS_TREE)) return "tree";
+    std::string text = window_text(focus);
+    if (!text.empty()) return text;
+    wchar_t name[64] = L"";
+    GetClassNameW(focus, name, 64);
+    return wide_to_utf8(name);
+}
+
+}  // namespace
+
+// With the keyboard only, in the host's preferences window with the real pages: arrows
+// in the tree open page after page and keep the focus in the tree (so the next arrow
+// does not change the interval), and Tab goes from the tree through the page to OK and
+// Cancel and back to the tree.
+TEST_F(PrefsPage, KeyboardInTheHostsPreferencesWindow) {
+    start(settings_with(24, 1, current_file_time() - 2 * kHour));
+    HWND window = open_in_host();
+    ASSERT_TRUE(window);
+    HWND tree = GetDlgItem(window, IDC_PREFS_TREE);
+    SetForegroundWindow(window);
+    SetFocus(tree);
+    loop->run_for(100);
+    const struct {
+        WORD key;
+        const char* page;
+    } steps[] = {{VK_UP, "Send To Device"},
+                 {VK_DOWN, "Tendwell"},
+                 {VK_DOWN, "Tendwell"},
+                 {VK_UP, "Send To Device"},
+                 {VK_DOWN, "Tendwell"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.page);
+        press_key(step.key);
+        loop->run_for(200);
+        EXPECT_EQ("tree", focus_name(window));
+        HWND selected_page = nullptr;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (IsWindowVisible(child) && GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)
+                selected_page = child;
+        ASSERT_TRUE(selected_page);
+        EXPECT_EQ(std::string(step.page) == "Tendwell", GetDlgItem(selected_page, IDC_PP_INTERVAL) != nullptr);
+    }
+    page = nullptr;
+    for (HWND child = GetWindow(window, GW_CHILD); child && !page; child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgItem(child, IDC_PP_INTERVAL)) page = child;
+    ASSERT_TRUE(page);
+    EXPECT_EQ(2, shown_index()) << "each day, as stored: the arrows never reached the interval";
+
+    // Tab from the tree: through the page, then the live buttons, then the tree again.
+    std::vector<std::string> ring;
+    for (int i = 0; i < 40 && (ring.empty() || ring.back() != "tree"); ++i) {
+        press_key(VK_TAB);
+        loop->run_for(80);
+        ring.push_back(focus_name(window));
+    }
+    ASSERT_GE(ring.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>{"Reset", "OK", "Cancel", "tree"}),
+              std::vector<std::string>(ring.end() - 4, ring.end()))
+        << ::testing::PrintToString(ring);
+    EXPECT_NE(ring.end(), std::find(ring.begin(), ring.end(), "each day")) << "the interval box is in the ring";
+    // The page's last control, the read-only list of what the statistics hold, lets Tab
+    // go on: a multi-line box would keep it.
+    ASSERT_GE(ring.size(), 5u);
+    EXPECT_EQ(0u, ring[ring.size() - 5].rfind("== Hardware ==", 0)) << ring[ring.size() - 5];
 }

@@ -6,6 +6,7 @@
 #include <richedit.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -349,4 +350,29 @@ std::string save_area_png(const RECT& area, const std::string& name) {
     run_linux("/usr/bin/convert " + base + ".bmp " + base + ".png");
     for (int i = 0; i < 200 && !file_exists(wine_path(base + ".png")); ++i) Sleep(50);
     return base + ".png";
+}
+
+opened_list open_combo_list(HWND combo, HWND window, const std::string& picture) {
+    opened_list out;
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(combo, &info) && info.hwndList && IsWindowVisible(info.hwndList)) {
+        GetWindowRect(info.hwndList, &out.screen_area);
+        RECT client;
+        GetClientRect(info.hwndList, &client);
+        const int row = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+        out.visible_rows = row > 0 ? (client.bottom - client.top) / row : 0;
+        out.items = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+        if (!picture.empty() && std::getenv("VL_TEST_WORK")) {
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            RedrawWindow(info.hwndList, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+            RECT area;
+            GetWindowRect(window, &area);
+            UnionRect(&area, &area, &out.screen_area);
+            save_area_png(area, picture);
+        }
+    }
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    return out;
 }

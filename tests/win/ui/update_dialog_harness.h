@@ -123,3 +123,16 @@ private:
 std::string save_window_png(HWND window, const std::string& name);
 // The same for an area of the screen (screen coordinates).
 std::string save_area_png(const RECT& area, const std::string& name);
+
+// A combo box's list opened as the user opens it (F4 or a click): what it shows.
+struct opened_list {
+    RECT screen_area;      // the list window on the screen
+    int visible_rows = 0;  // whole items that fit in its client area
+    int items = 0;
+};
+// Opens the list of `combo` (enabled, on a shown window), measures it and, when `picture`
+// is not empty, saves `window` with the open list below it as that picture; closes the
+// list again.
+opened_list open_combo_list(HWND combo, HWND window, const std::string& picture);
+// A list a user can read: at least this many rows, or every item when there are fewer.
+constexpr int kReadableListRows = 5;

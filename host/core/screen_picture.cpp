@@ -1,4 +1,4 @@
-#include "screenshot_win.h"
+#include "screen_picture.h"
 
 #include <cstring>
 
@@ -83,4 +83,24 @@ bool save_screen_bmp(const std::wstring& path, const RECT& area, WORD bits_per_p
     bool ok = WriteFile(file, bmp.data(), static_cast<DWORD>(bmp.size()), &written, nullptr) && written == bmp.size();
     CloseHandle(file);
     return ok;
+}
+
+bool save_window_bmp(HWND window, const std::wstring& path) {
+    if (!IsWindow(window)) return false;
+    // Painted now, frame and children included, rather than whenever the queue gets to
+    // it: a picture taken right after a dialog closed over the window shows it whole.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    GdiFlush();
+    RECT area;
+    GetWindowRect(window, &area);
+    // Without a window manager (Wine on a bare X display) nobody draws the caption: the
+    // picture starts at the menu bar, or at the client area when there is none.
+    if (GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION) {
+        MENUBARINFO bar{};
+        bar.cbSize = sizeof bar;
+        POINT client{0, 0};
+        ClientToScreen(window, &client);
+        area.top = GetMenu(window) && GetMenuBarInfo(window, OBJID_MENU, 0, &bar) ? bar.rcBar.top : client.y;
+    }
+    return save_screen_bmp(path, area, 24);
 }
