@@ -437,9 +437,12 @@ std::vector<uint8_t> id3v2_render(const file_info& info, const id3_tag* previous
             }
             std::string key = key_of(name);
             old_field& field = old_fields[key];
-            if (field.name.empty()) field.name = name;
-            for (std::string& value : values)
-                if (!value.empty()) field.values.push_back(std::move(value));
+            // The field is named as the reader names it: after its first frame with a value.
+            for (std::string& value : values) {
+                if (value.empty()) continue;
+                if (field.values.empty()) field.name = name;
+                field.values.push_back(std::move(value));
+            }
             field.readable = field.readable && readable;
             old_frames.emplace_back(&frame, key);
         }
