@@ -146,6 +146,8 @@ class LameWatcher(threading.Thread):
     def __exit__(self, *exc):
         self.stop.set()
         self.join()
+        for pid in self.held:  # a run that failed may have left them held
+            self.signal(pid, signal.SIGCONT)
         return False
 
 
@@ -198,17 +200,20 @@ class ConversionRunCase(unittest.TestCase):
     def run_host(self, stream, actions, encoders=None, temporary_folder=None, timeout=300):
         """One host run with `stream` as vel_porter's configuration; `encoders` forces the
         number of encoders at once; `temporary_folder` (a Windows path) becomes TEMP and
-        TMP (through cmd: Wine takes those two from the prefix's registry, not from the
-        Linux environment)."""
+        TMP (through a batch file: Wine takes those two from the prefix's registry, not
+        from the Linux environment)."""
         with open(os.path.join(self.profile, "configuration", "vel_porter.dll.cfg"), "wb") as f:
             f.write(stream)
         host = [os.path.join(BIN, "vlhost.exe"), "--profile", windows_path(self.profile), "--hidden", "--stdout",
                 "--skip-startup", *actions, "--quit"]
         if temporary_folder:
-            quoted = " ".join('"' + (windows_path(a) if a == host[0] else a) + '"' for a in host)
+            script = os.path.join(self.work, "with_temporary_folder.cmd")
+            with open(script, "w", newline="\r\n") as f:
+                f.write(f"@set TEMP={temporary_folder}\n@set TMP={temporary_folder}\n")
+                f.write("@" + " ".join('"' + a + '"' for a in [windows_path(host[0])] + host[1:]) + "\n")
+                f.write("@exit /b %ERRORLEVEL%\n")
             cmd = os.path.join(PREFIX, "drive_c", "windows", "system32", "cmd.exe")
-            args = [WINE_RUN, cmd, "/s", "/c",
-                    f'"set "TEMP={temporary_folder}"& set "TMP={temporary_folder}"& {quoted}"']
+            args = [WINE_RUN, cmd, "/c", windows_path(script)]
         else:
             args = [WINE_RUN, *host]
         saved = os.environ.get(ENCODERS_VARIABLE)
@@ -271,6 +276,7 @@ class ParallelEncodingTests(ConversionRunCase):
             with LameWatcher(hold_until=hold) as watcher:
                 code, lines = self.send(stream, encoders=encoders)
             self.assertEqual(0, code, "\n".join(lines))
+            self.assertFalse([line for line in lines if line.startswith("Window creation failure")], lines)
             self.assertEqual(encoders, watcher.most_at_once)
             self.assertEqual(len(self.ALBUM), len(watcher.seen))
             self.assertEqual(digests, self.source_digests())
