@@ -21,9 +21,7 @@ std::string converting_text(size_t shown, size_t count) {
 conversion_schedule::conversion_schedule(size_t tracks, unsigned encoders)
     : m_states(tracks, state::pending), m_encoders(std::clamp(encoders, 1u, kMaxEncoders)) {}
 
-bool conversion_schedule::should_decode() const {
-    return m_next_decode < m_states.size() && m_waiting < kDecodedAhead;
-}
+bool conversion_schedule::should_decode() const { return m_next_decode < m_states.size() && m_waiting < kDecodedAhead; }
 
 void conversion_schedule::decoded(bool ready) {
     if (!should_decode()) throw exception_bug_check();
@@ -35,7 +33,8 @@ bool conversion_schedule::can_start_encoder() const { return m_waiting > 0 && m_
 
 size_t conversion_schedule::start_encoder() {
     if (!can_start_encoder()) throw exception_bug_check();
-    const size_t track = static_cast<size_t>(std::find(m_states.begin(), m_states.end(), state::decoded) - m_states.begin());
+    const size_t track =
+        static_cast<size_t>(std::find(m_states.begin(), m_states.end(), state::decoded) - m_states.begin());
     m_states[track] = state::encoding;
     --m_waiting;
     ++m_running;
@@ -43,8 +42,7 @@ size_t conversion_schedule::start_encoder() {
 }
 
 void conversion_schedule::encoder_ended(size_t track) {
-    if (track >= m_states.size() || m_states[track] != state::encoding)
-        throw exception_bug_check();
+    if (track >= m_states.size() || m_states[track] != state::encoding) throw exception_bug_check();
     m_states[track] = state::finished;
     --m_running;
 }

@@ -104,8 +104,8 @@ decode_result decode_to_pcm(conversion_job& job, pcm_stream_format& format, cons
         DWORD written = 0;
         if (bytes > pcm.get_size() ||
             !WriteFile(file.get(), pcm.get_ptr(), static_cast<DWORD>(bytes), &written, nullptr) || written != bytes) {
-            job.warn("cannot write the temporary file " + job.pcm_path + " (" + system_message(GetLastError()) +
-                     "); " + job.display + " is copied unconverted");
+            job.warn("cannot write the temporary file " + job.pcm_path + " (" + system_message(GetLastError()) + "); " +
+                     job.display + " is copied unconverted");
             return decode_result::failed;
         }
     }

@@ -62,9 +62,7 @@ INT_PTR progress_window::on_message(UINT message, WPARAM wparam, LPARAM) {
             EnableWindow(GetDlgItem(handle(), IDCANCEL), FALSE);
         }
         return TRUE;
-    case WM_CLOSE:
-        m_cancelled = true;
-        return TRUE;
+    case WM_CLOSE: m_cancelled = true; return TRUE;
     default: return FALSE;
     }
 }

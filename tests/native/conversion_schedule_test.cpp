@@ -14,11 +14,11 @@
 namespace {
 
 struct simulated_run {
-    std::vector<size_t> released;      // in release order
-    unsigned most_running = 0;         // encoders at once
-    unsigned most_on_disk = 0;         // PCM files at once: decoded, encoder not ended
+    std::vector<size_t> released;       // in release order
+    unsigned most_running = 0;          // encoders at once
+    unsigned most_on_disk = 0;          // PCM files at once: decoded, encoder not ended
     std::vector<size_t> encoder_order;  // tracks in the order their encoders started
-    bool early_release = false;        // a track released before an earlier one finished
+    bool early_release = false;         // a track released before an earlier one finished
 };
 
 // Drives a schedule like the conversion loop: decode when asked, start every encoder
@@ -131,9 +131,8 @@ TEST(ConversionSchedule, EncoderLimit) {
         unsigned limit;
     };
     const row rows[] = {
-        {0, nullptr, 1}, {1, nullptr, 1}, {2, nullptr, 2},  {8, nullptr, 8}, {64, nullptr, 8},
-        {4, "1", 1},     {1, "3", 3},     {2, "8", 8},      {2, "9", 2},     {2, "0", 2},
-        {2, "-1", 2},    {2, "", 2},      {2, "2x", 2},     {3, "x", 3},
+        {0, nullptr, 1}, {1, nullptr, 1}, {2, nullptr, 2}, {8, nullptr, 8}, {64, nullptr, 8}, {4, "1", 1},  {1, "3", 3},
+        {2, "8", 8},     {2, "9", 2},     {2, "0", 2},     {2, "-1", 2},    {2, "", 2},       {2, "2x", 2}, {3, "x", 3},
     };
     for (const row& r : rows)
         EXPECT_EQ(r.limit, encoder_limit(r.processors, r.forced))
