@@ -18,6 +18,7 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import threading
 import time
@@ -99,9 +100,10 @@ class LameWatcher(threading.Thread):
     all go (0: never holds; None: holds them for good). `kill_first`: kills the first
     encoder once its MP3 has some frames (in the middle of its track)."""
 
-    def __init__(self, hold_until=0, kill_first=False):
+    def __init__(self, hold_until=0, kill_first=False, picture=None):
         super().__init__(daemon=True)
-        self.hold_until, self.kill_first = hold_until, kill_first
+        self.hold_until, self.kill_first, self.picture = hold_until, kill_first, picture
+        self.picture_taken = False
         self.seen, self.most_at_once, self.killed = set(), 0, None
         self.held, self.released = set(), False
         self.stop = threading.Event()
@@ -117,6 +119,8 @@ class LameWatcher(threading.Thread):
                 elif (self.hold_until is None or self.hold_until > 0) and not self.released and pid not in self.held:
                     self.signal(pid, signal.SIGSTOP)
                     self.held.add(pid)
+            if self.picture and not self.picture_taken and len(self.held & set(running)) >= 2:
+                self.picture_taken = take_window_picture("Send to Device", self.picture)
             if self.hold_until and not self.released and len(self.held & set(running)) >= self.hold_until:
                 for pid in self.held:
                     self.signal(pid, signal.SIGCONT)
@@ -149,6 +153,20 @@ class LameWatcher(threading.Thread):
         for pid in self.held:  # a run that failed may have left them held
             self.signal(pid, signal.SIGCONT)
         return False
+
+
+def take_window_picture(title, path):
+    """Saves the X window titled `title` as a PNG, once it has had a second to paint
+    (the run waits for its held encoders meanwhile, handling the window's messages)."""
+    if not os.environ.get("DISPLAY"):
+        return False
+    time.sleep(1.0)
+    info = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True)
+    match = re.search(r"Window id: (0x[0-9a-f]+)", info.stdout)
+    if not match:
+        return False
+    subprocess.run(["import", "-window", match.group(1), path], check=True)
+    return True
 
 
 def without_temporary_names(lines):
@@ -305,7 +323,10 @@ class CancelTests(ConversionRunCase):
         stream = porter_stream(device_paths=self.device_pattern(), tag_sources=1)
         # Every encoder is held, so the run waits for them when Cancel comes.
         # A temporary folder of its own, to see that it is left empty.
-        with SmallDrive(PREFIX, "T:", size_kib=65536) as drive, LameWatcher(hold_until=None) as watcher:
+        # Meanwhile the progress window's picture is taken for the documentation.
+        picture = os.path.join(WORK, "porter-progress-window.png")
+        with SmallDrive(PREFIX, "T:", size_kib=65536) as drive, \
+                LameWatcher(hold_until=None, picture=picture) as watcher:
             code, lines = self.send(stream, presses=[DELAYING_PRESS, "Send to Device|Cancel"], encoders=2,
                                     temporary_folder="T:\\")
             left = os.listdir(drive.unix_path)
