@@ -74,23 +74,31 @@ def prefix_path(windows):
     return os.path.join(PREFIX, "drive_c", *windows[3:].split("\\"))
 
 
+# Processes known not to be the encoder, by pid (a look at /proc must be quick: the
+# encoder of a short track lives a fraction of a second). The launcher's fork and
+# setpriv become lame in their own process, so they are looked at again.
+_OTHER_PROCESSES = set()
+
+
 def lame_processes():
     """{pid: argv} of the Linux lame processes that work on files of this prefix."""
     found = {}
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
+    pids = {int(p) for p in os.listdir("/proc") if p.isdigit()}
+    _OTHER_PROCESSES.intersection_update(pids)
+    for pid in pids - _OTHER_PROCESSES:
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 argv = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
+            if not argv or os.path.basename(argv[0]) != "lame":
+                if not argv or not any(name in argv[0] for name in ("setpriv", "lame")):
+                    _OTHER_PROCESSES.add(pid)
+                continue
             with open(f"/proc/{pid}/stat") as f:
                 state = f.read().rsplit(")", 1)[1].split()[0]
         except OSError:
             continue
-        if state == "Z" or not argv or os.path.basename(argv[0]) != "lame":
-            continue
-        if any(PREFIX in a or "vl-small-drive-" in a for a in argv[1:]):
-            found[int(pid)] = argv
+        if state != "Z" and any(PREFIX in a or "vl-small-drive-" in a for a in argv[1:]):
+            found[pid] = argv
     return found
 
 
@@ -98,14 +106,20 @@ class LameWatcher(threading.Thread):
     """Watches the run's lame processes while the host runs. `hold_until` encoders seen
     at once: holds each one it sees (SIGSTOP) until that many are held, then lets them
     all go (0: never holds; None: holds them for good). `kill_first`: kills the first
-    encoder once its MP3 has some frames (in the middle of its track)."""
+    encoder once its MP3 has some frames (in the middle of its track). An encoder is
+    seen for sure only when it runs longer than a look at /proc takes: tracks of 20 s and
+    more. `hold_later`: the encoders that start after those were let go are held for
+    good (a later run to cancel)."""
 
-    def __init__(self, hold_until=0, kill_first=False, picture=None):
+    HOLD_LIMIT_S = 60
+
+    def __init__(self, hold_until=0, kill_first=False, picture=None, hold_later=False):
         super().__init__(daemon=True)
         self.hold_until, self.kill_first, self.picture = hold_until, kill_first, picture
+        self.hold_later = hold_later
         self.picture_taken = False
         self.seen, self.most_at_once, self.killed = set(), 0, None
-        self.held, self.released = set(), False
+        self.held, self.released, self.held_since = set(), False, None
         self.stop = threading.Event()
 
     def run(self):
@@ -116,12 +130,17 @@ class LameWatcher(threading.Thread):
             for pid, argv in running.items():
                 if self.kill_first and self.killed is None:
                     self.kill_in_the_middle(pid, argv[-1])
-                elif (self.hold_until is None or self.hold_until > 0) and not self.released and pid not in self.held:
+                elif pid not in self.held and (
+                        (self.hold_until is None or self.hold_until > 0) and not self.released or self.hold_later):
                     self.signal(pid, signal.SIGSTOP)
                     self.held.add(pid)
+                    self.held_since = self.held_since or time.monotonic()
             if self.picture and not self.picture_taken and len(self.held & set(running)) >= 2:
                 self.picture_taken = take_window_picture("Send to Device", self.picture)
-            if self.hold_until and not self.released and len(self.held & set(running)) >= self.hold_until:
+            # Held too long (an encoder ended unseen): let them go, the test's count fails.
+            waited_out = self.held_since is not None and time.monotonic() - self.held_since > self.HOLD_LIMIT_S
+            if self.hold_until and not self.released and (
+                    len(self.held & set(running)) >= self.hold_until or waited_out):
                 for pid in self.held:
                     self.signal(pid, signal.SIGCONT)
                 self.released = True
@@ -283,7 +302,8 @@ class ConversionRunCase(unittest.TestCase):
 
 
 class ParallelEncodingTests(ConversionRunCase):
-    ALBUM = [("01.wav", 6, 2), ("02.wav", 2, 1), ("03.wav", 4, 2), ("04.wav", 1, 2), ("05.wav", 3, 1)]
+    # The first two long enough for the watcher to see both encoders.
+    ALBUM = [("01.wav", 30, 2), ("02.wav", 20, 1), ("03.wav", 4, 2), ("04.wav", 1, 2), ("05.wav", 3, 1)]
 
     def test_several_encoders_give_the_mp3s_and_console_of_one_at_a_time(self):
         runs = {}
@@ -296,7 +316,6 @@ class ParallelEncodingTests(ConversionRunCase):
             self.assertEqual(0, code, "\n".join(lines))
             self.assertFalse([line for line in lines if line.startswith("Window creation failure")], lines)
             self.assertEqual(encoders, watcher.most_at_once)
-            self.assertEqual(len(self.ALBUM), len(watcher.seen))
             self.assertEqual(digests, self.source_digests())
             copies = {f: read_bytes(os.path.join(self.device, f)) for f in self.device_files()}
             self.assertEqual(sorted(os.path.join("Artist", "Album", n[:2] + ".mp3") for n, *_ in self.ALBUM),
@@ -411,14 +430,14 @@ class ConversionSmoke(ConversionRunCase):
     then cancels a second conversion."""
 
     def test_two_encoders_at_once_then_cancel(self):
-        self.add_album([("01.wav", 2, 2), ("02.wav", 1, 1), ("03.wav", 20, 2), ("04.wav", 20, 2)])
+        self.add_album([("01.wav", 30, 2), ("02.wav", 20, 1), ("03.wav", 20, 2), ("04.wav", 20, 2)])
         digests = self.source_digests()
         stream = porter_stream(device_paths=self.device_pattern())
         actions = ["--playlist-add", windows_path(self.music), "--answer", "yes", "--answer", "yes",
                    "--select", "1..2", "--context", "Send to Device/Default",
                    "--select", "3..4", "--context", "Send to Device/Default", "--press", DELAYING_PRESS,
                    "--press", "Send to Device|Cancel"]
-        with LameWatcher(hold_until=2) as watcher:
+        with LameWatcher(hold_until=2, hold_later=True) as watcher:
             code, lines = self.run_host(stream, actions, encoders=2, timeout=1500)
         self.assertEqual(0, code, "\n".join(lines))
         self.assertEqual(2, watcher.most_at_once)
