@@ -74,7 +74,8 @@ def prefix_path(windows):
     return os.path.join(PREFIX, "drive_c", *windows[3:].split("\\"))
 
 
-# Processes known not to be the encoder, by pid (a look at /proc must be quick: the
+# Processes known not to be the encoder, by pid, while a watcher looks every few
+# milliseconds (a look at /proc must be quick: the
 # encoder of a short track lives a fraction of a second). The launcher's fork and
 # setpriv become lame in their own process, so they are looked at again.
 _OTHER_PROCESSES = set()
@@ -163,6 +164,8 @@ class LameWatcher(threading.Thread):
             os.kill(pid, number)
 
     def __enter__(self):
+        # A pid known before may belong to another process by now (pids are reused).
+        _OTHER_PROCESSES.clear()
         self.start()
         return self
 
