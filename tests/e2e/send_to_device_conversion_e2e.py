@@ -91,7 +91,8 @@ def lame_processes():
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 argv = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
             if not argv or os.path.basename(argv[0]) != "lame":
-                if not argv or not any(name in argv[0] for name in ("setpriv", "lame")):
+                # An empty command line may be a process in the middle of exec: not known yet.
+                if argv and not any(name in argv[0] for name in ("setpriv", "lame")):
                     _OTHER_PROCESSES.add(pid)
                 continue
             with open(f"/proc/{pid}/stat") as f:
