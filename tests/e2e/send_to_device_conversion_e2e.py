@@ -74,10 +74,9 @@ def prefix_path(windows):
     return os.path.join(PREFIX, "drive_c", *windows[3:].split("\\"))
 
 
-# Processes known not to be the encoder, by pid, while a watcher looks every few
-# milliseconds (a look at /proc must be quick: the
-# encoder of a short track lives a fraction of a second). The launcher's fork and
-# setpriv become lame in their own process, so they are looked at again.
+# The processes that were there before the host started, by pid: none of them is, or
+# will become, one of its encoders. Only the others are looked at (a look at /proc
+# must be quick: the encoder of a short track lives a fraction of a second).
 _OTHER_PROCESSES = set()
 
 
@@ -91,9 +90,6 @@ def lame_processes():
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 argv = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
             if not argv or os.path.basename(argv[0]) != "lame":
-                # An empty command line may be a process in the middle of exec: not known yet.
-                if argv and not any(name in argv[0] for name in ("setpriv", "lame")):
-                    _OTHER_PROCESSES.add(pid)
                 continue
             with open(f"/proc/{pid}/stat") as f:
                 state = f.read().rsplit(")", 1)[1].split()[0]
@@ -165,8 +161,10 @@ class LameWatcher(threading.Thread):
             os.kill(pid, number)
 
     def __enter__(self):
-        # A pid known before may belong to another process by now (pids are reused).
+        # Every process there now, but encoders left by an earlier run.
         _OTHER_PROCESSES.clear()
+        _OTHER_PROCESSES.update(int(p) for p in os.listdir("/proc") if p.isdigit())
+        _OTHER_PROCESSES.difference_update(lame_processes())
         self.start()
         return self
 
