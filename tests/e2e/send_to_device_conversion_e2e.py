@@ -163,8 +163,9 @@ class LameWatcher(threading.Thread):
     def __enter__(self):
         # Every process there now, but encoders left by an earlier run.
         _OTHER_PROCESSES.clear()
+        left = lame_processes()
         _OTHER_PROCESSES.update(int(p) for p in os.listdir("/proc") if p.isdigit())
-        _OTHER_PROCESSES.difference_update(lame_processes())
+        _OTHER_PROCESSES.difference_update(left)
         self.start()
         return self
 
