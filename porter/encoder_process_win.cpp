@@ -1,12 +1,15 @@
 #include "encoder_process_win.h"
 
-#include <vector>
-
-#include "frame/handles_win.h"
 #include "frame/utf16_win.h"
 
-encoder_outcome run_encoder(const std::string& command_line) {
-    encoder_outcome outcome;
+namespace {
+
+// How long an ended encoder may take to be gone.
+constexpr DWORD kEndWaitMs = 10000;
+
+}  // namespace
+
+kernel_handle_t start_encoder(const std::string& command_line, DWORD& start_error) {
     // CreateProcessW may write into the line, so it gets a copy of its own.
     std::wstring wide = utf8_to_wide(command_line);
     std::vector<wchar_t> line(wide.begin(), wide.end());
@@ -17,13 +20,34 @@ encoder_outcome run_encoder(const std::string& command_line) {
     startup.wShowWindow = SW_SHOWNOACTIVATE;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        outcome.start_error = GetLastError();
-        return outcome;
+        start_error = GetLastError();
+        return kernel_handle_t();
     }
-    kernel_handle_t process_handle(process.hProcess);
-    kernel_handle_t thread_handle(process.hThread);
+    CloseHandle(process.hThread);
+    return kernel_handle_t(process.hProcess);
+}
+
+void end_encoder(const kernel_handle_t& process) {
+    if (!process) return;
+    TerminateProcess(process.get(), ERROR_CANCELLED);
+    WaitForSingleObject(process.get(), kEndWaitMs);
+}
+
+size_t wait_for_encoder_or_message(const std::vector<HANDLE>& processes) {
+    const DWORD count = static_cast<DWORD>(processes.size());
+    const DWORD result =
+        MsgWaitForMultipleObjectsEx(count, processes.data(), INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count) return result - WAIT_OBJECT_0;
+    if (result >= WAIT_ABANDONED_0 && result < WAIT_ABANDONED_0 + count) return result - WAIT_ABANDONED_0;
+    return processes.size();
+}
+
+encoder_outcome run_encoder(const std::string& command_line) {
+    encoder_outcome outcome;
+    kernel_handle_t process = start_encoder(command_line, outcome.start_error);
+    if (!process) return outcome;
     outcome.started = true;
-    WaitForSingleObject(process_handle.get(), INFINITE);
-    GetExitCodeProcess(process_handle.get(), &outcome.exit_code);
+    WaitForSingleObject(process.get(), INFINITE);
+    GetExitCodeProcess(process.get(), &outcome.exit_code);
     return outcome;
 }

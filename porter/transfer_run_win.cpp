@@ -37,6 +37,16 @@ std::vector<std::string>& temporary_files() {
 // starts does not process its own copies again (which would repeat without end).
 bool g_in_processing_step = false;
 
+// Set while a run is in progress: the conversion handles messages, so another command
+// can arrive meanwhile.
+bool g_run_in_progress = false;
+
+// Deletes the run's temporary files without a word (a cancelled run says only that).
+void discard_temporary_files() {
+    for (const std::string& path : temporary_files()) uDeleteFile(path.c_str());
+    temporary_files().clear();
+}
+
 void delete_temporary_files() {
     std::vector<std::string>& files = temporary_files();
     if (files.empty()) return;
@@ -94,7 +104,8 @@ void tag_copied_sources(const metadb_handle_list& selection, const std::vector<b
     if (sent.get_count() != 0) tag_sources(sent);
 }
 
-void run_steps(const metadb_handle_list& selection, const std::string& pattern, bool export_playlist) {
+// Answers false when the user cancelled the run.
+bool run_steps(const metadb_handle_list& selection, const std::string& pattern, bool export_playlist) {
     console::print("Send to Device: " + pattern);
 
     track_vector working, unconverted;
@@ -102,7 +113,8 @@ void run_steps(const metadb_handle_list& selection, const std::string& pattern, 
         working.emplace_back(selection.get_item(i));
         unconverted.emplace_back(selection.get_item(i));
     }
-    if (cfg_prompt_conversion != 0) offer_and_convert(working, temporary_files());
+    if (cfg_prompt_conversion != 0 && offer_and_convert(working, temporary_files()) == conversion_outcome::cancelled)
+        return false;
 
     const metadb_handle_list_impl working_list = as_list(working);
     const std::string destinations =
@@ -127,11 +139,26 @@ void run_steps(const metadb_handle_list& selection, const std::string& pattern, 
     if (cfg_process_destinations != 0) run_processing_command(copies);
 
     if (cfg_tag_sources != 0) tag_copied_sources(selection, copied, selected_sources);
+    return true;
 }
 
 }  // namespace
 
 void send_to_device(const metadb_handle_list& selection, run_mode mode) {
+    // The processing command may be ours, run on the copies: that nested run goes on.
+    if (g_run_in_progress && !g_in_processing_step) {
+        console::print("Send to Device: a run is already in progress");
+        return;
+    }
+    const bool outer = !g_run_in_progress;
+    g_run_in_progress = true;
+    struct in_progress_until_return {
+        bool outer;
+        ~in_progress_until_return() {
+            if (outer) g_run_in_progress = false;
+        }
+    } in_progress{outer};
+
     const std::vector<std::string> lines = split_device_paths(cfg_device_paths.get());
     destination_choice choice;
     if (mode == run_mode::first_line) {
@@ -141,7 +168,11 @@ void send_to_device(const metadb_handle_list& selection, run_mode mode) {
         cfg_last_destination = choice.pattern;
     }
     try {
-        run_steps(selection, choice.pattern, choice.export_playlist);
+        if (!run_steps(selection, choice.pattern, choice.export_playlist)) {
+            discard_temporary_files();
+            console::print("Send to Device: cancelled");
+            return;
+        }
     } catch (...) {
         // A run ended by an error still removes its temporary files: the next run may
         // never come.

@@ -5,3 +5,6 @@
 
 // Prints "WARNING : " + `text`; nothing for an empty text.
 void print_warning(const std::string& text);
+
+// The warning line for `text`, for output held back and printed later.
+std::string warning_text(const std::string& text);

@@ -7,6 +7,11 @@
 // executable starts it but hands back no process to wait for (the launcher would end
 // before the encoder). ntdll's __wine_unix_spawnvp with `wait` set waits for it and
 // answers its exit code (or an NTSTATUS above 0xC0000000 when it cannot start).
+//
+// The Linux encoder dies with the launcher: a run that is cancelled ends the launcher
+// (TerminateProcess), and an encoder left running would be an orphan still writing its
+// output. util-linux's setpriv sets the parent-death signal (SIGKILL) before it
+// executes the encoder; the launcher's thread that spawns it is its parent.
 #include <windows.h>
 
 #include <string>
@@ -18,6 +23,19 @@ namespace {
 // caller frees with HeapFree.
 using unix_file_name_fn = char*(CDECL*)(const wchar_t*);
 using unix_spawn_fn = LONG(CDECL*)(char* const* argv, int wait);
+// The reverse: a Unix path as a Windows one, freed with HeapFree.
+using dos_file_name_fn = wchar_t*(CDECL*)(const char*);
+
+constexpr char kEncoder[] = "/usr/bin/lame";
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+
+bool unix_file_exists(dos_file_name_fn to_dos, const char* path) {
+    wchar_t* dos = to_dos ? to_dos(path) : nullptr;
+    if (!dos) return false;
+    const bool exists = GetFileAttributesW(dos) != INVALID_FILE_ATTRIBUTES;
+    HeapFree(GetProcessHeap(), 0, dos);
+    return exists;
+}
 
 template <class Fn>
 Fn wine_export(const wchar_t* module, const char* name) {
@@ -42,7 +60,10 @@ int wmain(int argc, wchar_t** argv) {
     auto spawn = wine_export<unix_spawn_fn>(L"ntdll.dll", "__wine_unix_spawnvp");
     if (!to_unix || !spawn) return 126;  // not under Wine: there is no Linux encoder to run
 
-    std::vector<std::string> args{"/usr/bin/lame"};
+    auto to_dos = wine_export<dos_file_name_fn>(L"kernel32.dll", "wine_get_dos_file_name");
+    std::vector<std::string> args;
+    if (unix_file_exists(to_dos, kSetpriv)) args = {kSetpriv, "--pdeathsig", "KILL"};
+    args.emplace_back(kEncoder);
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
         char* unix_path = is_windows_path(arg) ? to_unix(arg.c_str()) : nullptr;
