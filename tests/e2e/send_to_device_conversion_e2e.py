@@ -109,10 +109,11 @@ class LameWatcher(threading.Thread):
     more. `hold_later`: the encoders that start after those were let go are held for
     good (a later run to cancel)."""
 
-    HOLD_LIMIT_S = 60
-
-    def __init__(self, hold_until=0, kill_first=False, picture=None, hold_later=False):
+    def __init__(self, hold_until=0, kill_first=False, picture=None, hold_later=False, hold_limit_s=60):
         super().__init__(daemon=True)
+        # The next encoder comes after the next track's decoding: minutes under the
+        # emulated 32-bit Wine on a busy machine.
+        self.hold_limit_s = hold_limit_s
         self.hold_until, self.kill_first, self.picture = hold_until, kill_first, picture
         self.hold_later = hold_later
         self.picture_taken = False
@@ -136,7 +137,7 @@ class LameWatcher(threading.Thread):
             if self.picture and not self.picture_taken and len(self.held & set(running)) >= 2:
                 self.picture_taken = take_window_picture("Send to Device", self.picture)
             # Held too long (an encoder ended unseen): let them go, the test's count fails.
-            waited_out = self.held_since is not None and time.monotonic() - self.held_since > self.HOLD_LIMIT_S
+            waited_out = self.held_since is not None and time.monotonic() - self.held_since > self.hold_limit_s
             if self.hold_until and not self.released and (
                     len(self.held & set(running)) >= self.hold_until or waited_out):
                 for pid in self.held:
@@ -440,7 +441,7 @@ class ConversionSmoke(ConversionRunCase):
                    "--select", "1..2", "--context", "Send to Device/Default",
                    "--select", "3..4", "--context", "Send to Device/Default", "--press", DELAYING_PRESS,
                    "--press", "Send to Device|Cancel"]
-        with LameWatcher(hold_until=2, hold_later=True) as watcher:
+        with LameWatcher(hold_until=2, hold_later=True, hold_limit_s=600) as watcher:
             code, lines = self.run_host(stream, actions, encoders=2, timeout=1500)
         self.assertEqual(0, code, "\n".join(lines))
         self.assertEqual(2, watcher.most_at_once)
