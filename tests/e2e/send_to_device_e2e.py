@@ -202,26 +202,30 @@ class SendToDeviceTests(HostRunCase):
         self.assertEqual(0, code, "\n".join(lines))
         self.assertEqual([os.path.join("Flac Artist", "Flac Album", "Flac Title.flac")], self.device_files())
 
-    def test_sources_are_tagged_with_one_send_time_after_two_runs(self):
+    def test_tagging_twice_leaves_one_value_the_newer_time(self):
         path = os.path.join(self.music, "s.mp3")
         wav = os.path.join(self.work, "tone.wav")
         write_tone_wav(wav, 0.5)
         encode_mp3(wav, path)
         tag_file(path, "A", "B", "S")
         stream = porter_stream(device_paths=self.device_pattern(), tag_sources=1)
+        sent = []
         for run in range(2):
             # The shell would ask before replacing the first run's copy.
             shutil.rmtree(self.device, ignore_errors=True)
+            if run:
+                time.sleep(1.1)  # the send time counts seconds
             code, lines = self.send(stream, add=run == 0)
             self.assertEqual(0, code, "\n".join(lines))
             if run == 0:
                 # The copy was made before its source was tagged.
                 self.assertNotIn("TXXX:SENT_TO_DEVICE", read_tags(os.path.join(self.device, "A", "B", "S.mp3")))
-        sent = read_tags(path).get("TXXX:SENT_TO_DEVICE")
-        self.assertIsNotNone(sent, read_tags(path))
-        self.assertEqual(1, len(sent))
-        self.assertRegex(sent[0], r"^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$")
-
+            sent.append(read_tags(path).get("TXXX:SENT_TO_DEVICE"))
+        self.assertIsNotNone(sent[1], read_tags(path))
+        self.assertEqual(1, len(sent[1]), sent)
+        self.assertRegex(sent[1][0], r"^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$")
+        # The text's order is the time's order.
+        self.assertGreater(sent[1][0], sent[0][0])
 
 
 class DestinationDialogTests(HostRunCase):
@@ -480,25 +484,6 @@ class UnreachedCaseTests(HostRunCase):
         source_tags = read_tags(os.path.join(self.music, "album", "t.wav"))
         self.assertEqual(1, len(source_tags.get("TXXX:SENT_TO_DEVICE", [])), source_tags)
         self.assertNotIn("TXXX:SENT_TO_DEVICE", read_tags(os.path.join(self.device, "A", "B", "T.mp3")))
-
-    def test_tagging_twice_leaves_the_newer_time(self):
-        path = os.path.join(self.music, "s.mp3")
-        wav = os.path.join(self.work, "tone.wav")
-        write_tone_wav(wav, 0.5)
-        encode_mp3(wav, path)
-        tag_file(path, "A", "B", "S")
-        stream = porter_stream(device_paths=self.device_pattern(), tag_sources=1)
-        sent = []
-        for run in range(2):
-            shutil.rmtree(self.device, ignore_errors=True)
-            if run:
-                time.sleep(1.1)  # the send time counts seconds
-            code, lines = self.send(stream, add=run == 0)
-            self.assertEqual(0, code, "\n".join(lines))
-            sent.append(read_tags(path).get("TXXX:SENT_TO_DEVICE"))
-        self.assertEqual(1, len(sent[1]), sent)
-        # The text's order is the time's order.
-        self.assertGreater(sent[1][0], sent[0][0])
 
 
 def load_tests(loader, tests, pattern):

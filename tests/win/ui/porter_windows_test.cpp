@@ -376,19 +376,7 @@ void pump(HWND top, DWORD ms) {
 }
 
 void press(HWND top, WORD key, bool control) {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, DWORD flags) {
-        INPUT in{};
-        in.type = INPUT_KEYBOARD;
-        in.ki.wVk = vk;
-        in.ki.dwFlags = flags;
-        inputs.push_back(in);
-    };
-    if (control) add(VK_CONTROL, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    if (control) add(VK_CONTROL, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    press_key(key, control);
     pump(top, 150);
 }
 
