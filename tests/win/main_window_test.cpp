@@ -36,10 +36,6 @@ TEST(MainWindow, ViewConsoleFromTheKeyboardFocusesTheConsolePane) {
     HWND console = console_pane(window);
     ASSERT_TRUE(console);
     ShowWindow(window, SW_SHOWNORMAL);
-    SetForegroundWindow(window);
-    SetFocus(window);  // the playlist view takes it
-    run_host_messages(h, 200);
-    ASSERT_NE(console, GetFocus());
 
     // Alt+V opens View, C picks Console: typed at once, since the menu runs its own loop.
     std::vector<INPUT> keys;
@@ -55,8 +51,21 @@ TEST(MainWindow, ViewConsoleFromTheKeyboardFocusesTheConsolePane) {
         in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
         keys.push_back(in);
     }
-    SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
-    run_host_messages(h, 500);
+    // Keys go to the active window: other test programs on the same display may take the
+    // activation meanwhile, so the keys are typed again while the window was not active
+    // throughout (the outcome is judged only on a try that kept it).
+    bool kept_active = false;
+    for (int attempt = 0; attempt < 5 && !kept_active; ++attempt) {
+        SetForegroundWindow(window);
+        SetFocus(window);  // the playlist view takes it
+        run_host_messages(h, 200);
+        if (GetForegroundWindow() != window) continue;
+        ASSERT_NE(console, GetFocus());
+        SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+        run_host_messages(h, 500);
+        kept_active = GetForegroundWindow() == window;
+    }
+    ASSERT_TRUE(kept_active) << "the main window never stayed active while the keys were typed";
     EXPECT_EQ(console, GetFocus());
     EXPECT_TRUE(IsWindowVisible(console));
     // The last line is in view: the caret stands at the end of the text.
