@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frame/ascii_case.h"
+
 std::string pattern_with_extension(std::string_view pattern) {
     std::string result(pattern);
     if (result.find('.') == std::string::npos) result += kExtensionSuffix;
@@ -27,12 +29,10 @@ bool is_reserved(unsigned char c) {
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equals_ignoring_case(std::string_view text, std::string_view upper_word) {
-    if (text.size() != upper_word.size()) return false;
+bool equals_ignoring_case(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
     for (size_t i = 0; i < text.size(); ++i)
-        if (upper(text[i]) != upper_word[i]) return false;
+        if (ascii_lower(text[i]) != ascii_lower(word[i])) return false;
     return true;
 }
 
