@@ -1,25 +1,13 @@
-// Connects the checking side of the notifier to the windows that show its outcome:
-// the update list dialog and the first-run consent dialog.
+#include "upkeep_ui_win.h"
+
 #include "frame/component_win.h"
-#include "upkeep/checking/update_check_notify_win.h"
 #include "upkeep/review/update_list_dialog_win.h"
 #include "upkeep/settings/first_run_dialog_win.h"
 
-namespace {
+bool upkeep_windows::may_start_check(bool manual) { return AUULD::Flash(m_update_list, manual); }
 
-class upkeep_windows final : public update_check_notify {
-public:
-    bool may_start_check(bool manual) override { return AUULD::Flash(manual); }
-    void ask_statistics_consent() override { AUFirstRun::Open(component::api()->get_main_window()); }
-    HWND show_updates(const JSONValuePtr& updates, bool show_all, bool manual, bool record_check_time) override {
-        return AUULD::Open(updates, show_all, manual, record_check_time);
-    }
-};
+void upkeep_windows::ask_statistics_consent() { AUFirstRun::Open(m_consent, component::api()->get_main_window()); }
 
-upkeep_windows g_windows;
-
-struct connection {
-    connection() { connect_update_check_notify(g_windows); }
-} g_connection;
-
-}  // namespace
+HWND upkeep_windows::show_updates(const JSONValuePtr& updates, bool show_all, bool manual, bool record_check_time) {
+    return AUULD::Open(m_update_list, updates, show_all, manual, record_check_time);
+}

@@ -9,8 +9,8 @@
 
 namespace {
 
-JSONValuePtr updates_of(const std::string& answer) {
-    return JSONParse(answer.data(), answer.size())->objectMember("updates");
+std::vector<update_entry> updates_of(const std::string& answer) {
+    return read_update_entries(*JSONParse(answer.data(), answer.size())->objectMember("updates"));
 }
 
 // The lines between the page's fixed head and its footer.
@@ -109,10 +109,10 @@ TEST(UpdateLogPage, HtmlEscape) {
 }
 
 TEST(UpdateLogPage, ListsTheChosenUpToDateAndOtherEntries) {
-    JSONValuePtr updates = updates_of(kFixture);
+    std::vector<update_entry> updates = updates_of(kFixture);
     // Entry 1 is skipped by the user; entry 2 is hidden (and so skipped too).
     std::vector<bool> skip = {false, true, true, true, true, true, true, false};
-    std::string page = build_update_log_page(*updates, skip, "2026-12-11 04:16");
+    std::string page = build_update_log_page(updates, skip, "2026-12-11 04:16");
     EXPECT_EQ(
         "<h2>The following components need updating:</h2>\n"
         "<ul class=\"h2l\">\n"
@@ -149,9 +149,9 @@ TEST(UpdateLogPage, ListsTheChosenUpToDateAndOtherEntries) {
 }
 
 TEST(UpdateLogPage, NothingChosenListsEveryOutdatedEntryAsSkippedOrHidden) {
-    JSONValuePtr updates = updates_of(kFixture);
-    std::vector<bool> skip(updates->arraySize(), true);
-    std::string lists = lists_of(build_update_log_page(*updates, skip, "2026-12-11 04:16"));
+    std::vector<update_entry> updates = updates_of(kFixture);
+    std::vector<bool> skip(updates.size(), true);
+    std::string lists = lists_of(build_update_log_page(updates, skip, "2026-12-11 04:16"));
     EXPECT_NE(std::string::npos, lists.find("<ul class=\"h2l\">\n</ul>\n"));
     EXPECT_NE(std::string::npos, lists.find("A&amp;B &lt;beta&gt; <span>(1.0, skipped by user, 1.1 available)"));
     EXPECT_NE(std::string::npos, lists.find("<li title=\"bare.dll\"> <span>(version, skipped by user, new version "
@@ -193,8 +193,8 @@ TEST(UpdateLogPage, OnlyWebDownloadLinksAreLinked) {
         updates->arrayAppend(e);
     }
     std::vector<refused_download_link> refused;
-    const std::string page =
-        build_update_log_page(*updates, std::vector<bool>(std::size(cases), false), "2026-12-11 04:16", &refused);
+    const std::string page = build_update_log_page(
+        read_update_entries(*updates), std::vector<bool>(std::size(cases), false), "2026-12-11 04:16", &refused);
 
     std::string error;
     std::vector<read_item> items = read_first_list(page, error);
@@ -231,12 +231,12 @@ TEST(UpdateLogPage, OnlyWebDownloadLinksAreLinked) {
 // Only chosen entries are linked, so only their links can be refused; the other
 // lists never carried links.
 TEST(UpdateLogPage, OnlyChosenEntriesReportRefusedLinks) {
-    JSONValuePtr updates = updates_of(R"({"updates":[
+    std::vector<update_entry> updates = updates_of(R"({"updates":[
  {"state":2,"fileName":"chosen.dll","name":"Chosen","link":"file:///chosen.exe"},
  {"state":2,"fileName":"skipped.dll","name":"Skipped","link":"file:///skipped.exe"},
  {"state":1,"fileName":"latest.dll","name":"Latest","link":"file:///latest.exe"}]})");
     std::vector<refused_download_link> refused;
-    std::string page = build_update_log_page(*updates, {false, true, false}, "2026-12-11 04:16", &refused);
+    std::string page = build_update_log_page(updates, {false, true, false}, "2026-12-11 04:16", &refused);
     ASSERT_EQ(1u, refused.size());
     EXPECT_EQ("chosen.dll", refused[0].file_name);
     EXPECT_EQ("file:///chosen.exe", refused[0].link);

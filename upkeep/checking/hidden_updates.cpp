@@ -1,6 +1,7 @@
 #include "upkeep/checking/hidden_updates.h"
 
 #include "protocol/update_protocol.h"
+#include "upkeep/checking/console_line.h"
 
 hidden_reconciliation reconcile_hidden_updates(const JSONValue& updates,
                                                const std::map<std::string, std::string>& stored) {
@@ -24,7 +25,7 @@ hidden_reconciliation reconcile_hidden_updates(const JSONValue& updates,
 }
 
 std::string check_summary_line(size_t updated, size_t hidden, size_t removed) {
-    std::string line = "[Autoupdate] ";
+    std::string line;
     if (updated == 0) {
         line += "No updated components were found";
     } else {
@@ -35,5 +36,5 @@ std::string check_summary_line(size_t updated, size_t hidden, size_t removed) {
             line += ", " + std::to_string(hidden) + " hidden";
     }
     line += removed > 0 ? ". " + std::to_string(removed) + " hidden update(s) no longer offered were removed." : ".";
-    return line;
+    return autoupdate_line(line);
 }

@@ -1,5 +1,6 @@
 // The end of a check: the worker's validation and failure lines, and the main
 // thread's handling of the answer.
+#include "console_line.h"
 #include "file_time_win.h"
 #include "frame/api/shared_win.h"
 #include "frame/console.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-void print(const std::string& text) { console::print("[Autoupdate] " + text); }
+void print(const std::string& text) { console::print(autoupdate_line(text)); }
 
 // Yes and No, No as the default, with the information icon (0x144).
 constexpr UINT kAskToShowAll = MB_ICONINFORMATION | MB_YESNO | MB_DEFBUTTON2;

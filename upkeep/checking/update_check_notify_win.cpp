@@ -3,11 +3,10 @@
 #include "frame/api/shared_win.h"
 
 namespace {
-// Constant-initialised, so connecting from another file's static construction is safe.
 update_check_notify* g_notify = nullptr;
 }  // namespace
 
-void connect_update_check_notify(update_check_notify& notify) { g_notify = &notify; }
+void connect_update_check_notify(update_check_notify* notify) { g_notify = notify; }
 
 update_check_notify& check_notify() {
     if (!g_notify) uBugCheck();

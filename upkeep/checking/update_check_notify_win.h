@@ -1,6 +1,6 @@
 // What the checking side of the notifier needs from the windows that show a check's
 // outcome, as a narrow interface: the component connects the dialogs of the review
-// and settings sides to it once at load, so that checking includes none of them.
+// and settings sides to it at start-up, so that checking includes none of them.
 // Main thread only.
 #pragma once
 
@@ -26,7 +26,8 @@ protected:
     ~update_check_notify() = default;
 };
 
-// Connects the windows; called once while the component loads, before any check.
-void connect_update_check_notify(update_check_notify& notify);
+// Connects the windows (nullptr disconnects); the component's start-up connects them
+// before any check can start, and they stay connected until its services end.
+void connect_update_check_notify(update_check_notify* notify);
 // The connected windows; a bug check when none are connected.
 update_check_notify& check_notify();

@@ -1,6 +1,7 @@
 #include "update_manager_win.h"
 
 #include "check_schedule.h"
+#include "console_line.h"
 #include "file_time_win.h"
 #include "folder_write_probe_win.h"
 #include "frame/api/shared_win.h"
@@ -18,19 +19,18 @@ namespace {
 
 constexpr UINT kTimerPeriodMs = 600000;
 
-service_impl_single_t<AUM, initquit, main_thread_callback> g_update_manager;
-service_factory_instance_t<initquit> g_as_start_stop_hook(g_update_manager);
+service_impl_single_t<AUM, main_thread_callback> g_update_manager;
 service_factory_instance_t<main_thread_callback> g_as_main_thread_callback(g_update_manager);
 
 void print_disabled(const char* reason) {
-    console::print(std::string("[Autoupdate] ") + reason + ", periodic automatic updating is disabled.");
+    console::print(autoupdate_line(std::string(reason) + ", periodic automatic updating is disabled."));
 }
 
 }  // namespace
 
 AUM& AUM::instance() { return g_update_manager; }
 
-void AUM::on_init() {
+void AUM::start() {
     if (component::api()->is_skip_startup_enabled()) return;
     m_updating_disabled = false;
     string_sink_std module_path;
@@ -56,7 +56,7 @@ void AUM::on_init() {
     }
 }
 
-void AUM::on_quit() {
+void AUM::stop() {
     if (m_timer) {
         KillTimer(nullptr, m_timer);
         m_timer = 0;
@@ -95,7 +95,7 @@ void AUM::start_check(bool manual) {
         m_in_progress = true;
     } catch (const std::exception& e) {
         m_current.reset();
-        console::print(std::string("[Autoupdate] Could not create update thread: ") + e.what());
+        console::print(autoupdate_line(std::string("Could not create update thread: ") + e.what()));
     }
 }
 

@@ -1,22 +1,21 @@
 // AUM: the update manager. Decides when a check runs and starts it; one static
-// object offered as the host's start/stop hook and as a main-thread callback. All of
-// its state belongs to the main thread.
+// object, started and stopped by the component's start/stop hook and offered as a
+// main-thread callback. All of its state belongs to the main thread.
 #pragma once
 
 #include <windows.h>
 
-#include "frame/api/initquit.h"
 #include "frame/api/main_thread_callback.h"
 #include "update_check_win.h"
 
-class AUM : public initquit, public main_thread_callback {
+class AUM : public main_thread_callback {
 public:
     static AUM& instance();
 
     // Start-up: decides whether periodic checks may run and runs the first timer check.
-    void on_init() override;
+    void start();
     // Stops the timer and tells a running check to abort; does not wait.
-    void on_quit() override;
+    void stop();
     // Starts the check that waited for the consent dialog.
     void callback_run() override;
 

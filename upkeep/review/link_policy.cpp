@@ -1,5 +1,7 @@
 #include "upkeep/review/link_policy.h"
 
+#include "upkeep/checking/console_line.h"
+
 namespace {
 
 bool is_space_or_control(unsigned char c) { return c <= 0x20 || c == 0x7F; }
@@ -50,13 +52,13 @@ std::string printable_link_text(std::string_view text) {
 }
 
 std::string refused_notes_link_line(std::string_view url) {
-    return "[Autoupdate] A release notes link is shown as plain text, as only http, https and mailto links are "
-           "opened: \"" +
-           printable_link_text(url) + "\"";
+    return autoupdate_line(
+        "A release notes link is shown as plain text, as only http, https and mailto links are opened: \"" +
+        printable_link_text(url) + "\"");
 }
 
 std::string refused_download_link_line(std::string_view file_name, std::string_view url) {
-    return "[Autoupdate] The download link of " + printable_link_text(file_name) +
-           " is left out of the update log page, as only http and https links are written: \"" +
-           printable_link_text(url) + "\"";
+    return autoupdate_line("The download link of " + printable_link_text(file_name) +
+                           " is left out of the update log page, as only http and https links are written: \"" +
+                           printable_link_text(url) + "\"");
 }

@@ -12,7 +12,7 @@
 #include "update_log_page.h"
 #include "upkeep/checking/check_schedule.h"
 #include "upkeep/checking/file_time_win.h"
-#include "upkeep/checking/upkeep_config.h"
+#include "upkeep/settings/upkeep_settings.h"
 
 namespace {
 
@@ -39,17 +39,19 @@ std::string write_log_page(const std::string& page, uint64_t now) {
 void AUULD::Install() {
     uCallStackTracker marker("AUULD::Install");
     HWND dialog = handle();
-    if (!cfg_install_notice_off) {
+    upkeep_settings& settings = settings_in_use();
+    if (!settings.install_notice_off()) {
         notice_box_result notice =
             AUNoticeBox(dialog, "Tendwell", kNotice, LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_INFORMATION)));
         if (notice.button == IDCANCEL) return;
-        if (notice.button != notice_box_not_shown && notice.dont_show) cfg_install_notice_off = true;
+        if (notice.button != notice_box_not_shown && notice.dont_show) settings.set_install_notice_off(true);
     }
     const uint64_t now = current_file_time();
     std::string path;
     std::vector<refused_download_link> refused;
     try {
-        std::string page = build_update_log_page(*m_updates, m_skip, format_timestamp(now).substr(0, 16), &refused);
+        std::string page = build_update_log_page(m_model.entries(), m_model.skip_flags(),
+                                                 format_timestamp(now).substr(0, 16), &refused);
         path = write_log_page(page, now);
     } catch (const std::exception& e) {
         std::string text = std::string("Could not save log:\r\n") + e.what();

@@ -3,7 +3,6 @@
 #include "protocol/update_protocol.h"
 #include "upkeep/review/link_policy.h"
 
-namespace member = update_protocol::entry;
 using update_protocol::state_ignored;
 using update_protocol::state_latest;
 using update_protocol::state_outdated;
@@ -46,19 +45,9 @@ const char* const kHead[] = {
     "<ul class=\"h2l\">",
 };
 
-// A string member, or `fallback` when the entry has none.
-std::string raw_field(const JSONValue& entry, const char* name, const char* fallback) {
-    JSONValuePtr value = entry.objectMember(name, true);
-    return value ? value->getString() : std::string(fallback);
-}
-
-// The same, escaped for the page.
-std::string field(const JSONValue& entry, const char* name, const char* fallback) {
-    return html_escape(raw_field(entry, name, fallback));
-}
-
-bool is_chosen(const JSONValue& entry, int64_t state, const std::vector<bool>& skip, size_t index) {
-    return state == state_outdated && !(index < skip.size() && skip[index]);
+// A text of the entry, or `fallback` when it has none, escaped for the page.
+std::string field(const std::optional<std::string>& text, const char* fallback) {
+    return html_escape(text.value_or(fallback));
 }
 
 void line(std::string& page, const std::string& text) {
@@ -83,54 +72,52 @@ std::string html_escape(std::string_view text) {
     return out;
 }
 
-std::string build_update_log_page(const JSONValue& updates, const std::vector<bool>& skip,
+std::string build_update_log_page(const std::vector<update_entry>& entries, const std::vector<bool>& skip,
                                   const std::string& generated_at, std::vector<refused_download_link>* refused) {
     std::string page;
     for (const char* text : kHead) line(page, text);
-    const size_t count = updates.arraySize();
+    const auto chosen = [&](size_t i) { return is_chosen(entries[i], skip, i); };
 
-    for (size_t i = 0; i < count; ++i) {
-        JSONValuePtr e = updates.arrayItem(i);
-        if (!is_chosen(*e, e->objectMember(member::kState)->getInteger(), skip, i)) continue;
-        const std::string link = raw_field(*e, member::kLink, "");
-        std::string name = field(*e, member::kName, "");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!chosen(i)) continue;
+        const update_entry& e = entries[i];
+        const std::string link = e.link.value_or("");
+        std::string name = field(e.name, "");
         if (link.empty() || is_openable_link(link, mailto_links::refused)) {
             name = "<a href=\"" + html_escape(link) + "\">" + name + "</a>";
         } else if (refused) {
-            refused->push_back({raw_field(*e, member::kFileName, ""), link});
+            refused->push_back({e.file_name.value_or(""), link});
         }
-        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + name + " <span>(" +
-                       field(*e, member::kCurrentVersion, "old version") + " to " +
-                       field(*e, member::kVersion, "new version") + ")</span></li>");
+        line(page, "<li title=\"" + field(e.file_name, "") + "\">" + name + " <span>(" +
+                       field(e.installed_version, "old version") + " to " + field(e.offered_version, "new version") +
+                       ")</span></li>");
     }
     for (const char* text : {"</ul>", "", "<h3>The following components are up to date:</h3>", "<ul class=\"h3l\">"})
         line(page, text);
 
-    for (size_t i = 0; i < count; ++i) {
-        JSONValuePtr e = updates.arrayItem(i);
-        if (e->objectMember(member::kState)->getInteger() != state_latest) continue;
-        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + field(*e, member::kName, "") +
-                       " <span>(" + field(*e, member::kCurrentVersion, "new version") + ")</span></li>");
+    for (const update_entry& e : entries) {
+        if (e.state != state_latest) continue;
+        line(page, "<li title=\"" + field(e.file_name, "") + "\">" + field(e.name, "") + " <span>(" +
+                       field(e.installed_version, "new version") + ")</span></li>");
     }
     for (const char* text :
          {"</ul>", "", "<h4>The following components are ignored or unknown:</h4>", "<ul class=\"h4l\">"})
         line(page, text);
 
-    for (size_t i = 0; i < count; ++i) {
-        JSONValuePtr e = updates.arrayItem(i);
-        int64_t state = e->objectMember(member::kState)->getInteger();
-        if (state == state_latest || is_chosen(*e, state, skip, i)) continue;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const update_entry& e = entries[i];
+        if (e.state == state_latest || chosen(i)) continue;
         std::string remark;
-        if (e->objectMember(member::kHidden, true))
-            remark = "hidden, " + field(*e, member::kVersion, "new version") + " available";
-        else if (state == state_unknown)
+        if (e.hidden)
+            remark = "hidden, " + field(e.offered_version, "new version") + " available";
+        else if (e.state == state_unknown)
             remark = "unknown";
-        else if (state == state_outdated)
-            remark = "skipped by user, " + field(*e, member::kVersion, "new version") + " available";
-        else if (state == state_ignored)
-            remark = field(*e, member::kIgnoreReason, "ignored");
-        line(page, "<li title=\"" + field(*e, member::kFileName, "") + "\">" + field(*e, member::kName, "") +
-                       " <span>(" + field(*e, member::kCurrentVersion, "version") + ", " + remark + ")</span></li>");
+        else if (e.state == state_outdated)
+            remark = "skipped by user, " + field(e.offered_version, "new version") + " available";
+        else if (e.state == state_ignored)
+            remark = field(e.ignore_reason, "ignored");
+        line(page, "<li title=\"" + field(e.file_name, "") + "\">" + field(e.name, "") + " <span>(" +
+                       field(e.installed_version, "version") + ", " + remark + ")</span></li>");
     }
     for (const char* text : {"</ul>", "", "<hr />"}) line(page, text);
     line(page, "<p class=\"footer\">Generated at " + generated_at + " by vel_upkeep version 1.</p>");

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/json_value.h"
+#include "upkeep/review/update_list_model.h"
 
 // Replaces '"', '&', '<' and '>' by their entities; every other byte is copied.
 std::string html_escape(std::string_view text);
@@ -18,12 +18,10 @@ struct refused_download_link {
     std::string link;
 };
 
-// The page for the answer's update entries: the chosen ones (state 2 and skip flag
-// clear) as links, then those up to date, then all others. `generated_at` is the
-// local time "YYYY-MM-DD hh:mm" of the footer. Lines end with a line feed. Only http
-// and https download links become links; the others are listed in `refused` (when
-// given), in the page's order. An entry without a link keeps its empty anchor, which
-// leads nowhere.
-std::string build_update_log_page(const JSONValue& updates, const std::vector<bool>& skip,
+// The page for the update list's entries: the chosen ones (is_chosen) as links, then those up to date, then all others.
+// `generated_at` is the local time "YYYY-MM-DD hh:mm" of the footer. Lines end with a line feed. Only http and https
+// download links become links; the others are listed in `refused` (when given), in the page's order. An entry without a
+// link keeps its empty anchor, which leads nowhere.
+std::string build_update_log_page(const std::vector<update_entry>& entries, const std::vector<bool>& skip,
                                   const std::string& generated_at,
                                   std::vector<refused_download_link>* refused = nullptr);

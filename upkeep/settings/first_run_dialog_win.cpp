@@ -13,13 +13,12 @@
 #include "frame/service_lookup.h"
 #include "statistics_page_win.h"
 #include "upkeep/checking/update_manager_win.h"
-#include "upkeep/checking/upkeep_config.h"
+#include "upkeep/checking/upkeep_config.h"         // the consent values
 #include "upkeep/review/update_list_dialog_ids.h"  // IDI_TENDWELL, the component icon
+#include "upkeep/settings/upkeep_settings.h"
 #include "upkeep/stats/stat_list.h"
 
 namespace {
-
-HWND g_open_dialog = nullptr;
 
 constexpr unsigned kLinkOptions = LL_NOTOOLTIP | LL_USETAGS | LL_NOTIFYPARENT;
 // The link labels' command.
@@ -43,13 +42,13 @@ POINT position_in_parent(HWND control) {
 
 }  // namespace
 
-void AUFirstRun::Open(HWND parent) {
-    if (g_open_dialog) {
-        SetActiveWindow(g_open_dialog);
+void AUFirstRun::Open(HWND& open_dialog, HWND parent) {
+    if (open_dialog) {
+        SetActiveWindow(open_dialog);
         return;
     }
     try {
-        auto* dialog = new AUFirstRun;
+        auto* dialog = new AUFirstRun(open_dialog);
         if (!dialog->create_modeless(component::module_handle(), IDD_FIRST_RUN, parent)) {
             const DWORD error = GetLastError();
             // Even a window that went during its creation left the object to us.
@@ -86,7 +85,7 @@ INT_PTR AUFirstRun::on_init_dialog() {
     // handling from the start.
     register_modeless_dialog(dialog);
     m_registered = dialog;
-    g_open_dialog = dialog;
+    m_open_dialog = dialog;
 
     SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(load_shared_icon(kBigIconSize)));
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(load_shared_icon(kSmallIconSize)));
@@ -133,7 +132,7 @@ INT_PTR AUFirstRun::on_command(UINT id, UINT code) {
 void AUFirstRun::on_destroy() {
     if (m_registered) unregister_modeless_dialog(m_registered);
     m_registered = nullptr;
-    if (g_open_dialog == handle()) g_open_dialog = nullptr;
+    if (m_open_dialog == handle()) m_open_dialog = nullptr;
 }
 
 // ---- the list ----
@@ -175,7 +174,7 @@ void AUFirstRun::expand() {
 // ---- the answer ----
 
 void AUFirstRun::answer(int32_t consent) {
-    cfg_stats_consent = consent;
+    settings_in_use().set_stats_consent(consent);
     DestroyWindow(handle());  // deletes this object: nothing of it is touched below
     lookup_exactly_one<main_thread_callback_manager>()->add_callback(&AUM::instance());
 }

@@ -2,7 +2,8 @@
 // carry the anonymous statistics, stores the answer (only "No" refuses; "Yes",
 // Escape and closing the window consent) and then lets the update manager run the
 // check that waited for it. Modeless, owned by the host's main window, at most one per
-// process. Main thread only.
+// process: the caller keeps the window of the open one, which the dialog sets and
+// clears. Main thread only.
 //
 // Ownership: the dialog object owns itself. Open creates it and hands out nothing;
 // the object deletes itself after its window's last message, however the window goes.
@@ -15,13 +16,14 @@
 
 class AUFirstRun : public dialog_window {
 public:
-    // Opens the dialog over `parent`, or activates the open one. When it cannot be
+    // Opens the dialog over `parent`, or activates the open one (`open_dialog`, which
+    // holds the open dialog's window for as long as it exists). When it cannot be
     // created, prints "Window creation failure: " and the reason on the console; the
     // consent then stays unasked and no check runs.
-    static void Open(HWND parent);
+    static void Open(HWND& open_dialog, HWND parent);
 
 private:
-    AUFirstRun() = default;
+    explicit AUFirstRun(HWND& open_dialog) : m_open_dialog(open_dialog) {}
     ~AUFirstRun() override = default;
 
     INT_PTR on_message(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -38,6 +40,7 @@ private:
     // Stores the consent, closes the dialog and lets the waiting check run.
     void answer(int32_t consent);
 
+    HWND& m_open_dialog;
     AULinkLabel m_stats_link;
     AULinkLabel m_show_list_link;
     POINT m_yes_position{};

@@ -11,7 +11,8 @@
 #include "statistics_page_win.h"
 #include "upkeep/checking/file_time_win.h"
 #include "upkeep/checking/update_manager_win.h"
-#include "upkeep/checking/upkeep_config.h"
+#include "upkeep/checking/upkeep_config.h"  // the consent values
+#include "upkeep/settings/upkeep_settings.h"
 #include "upkeep/stats/stat_list.h"
 
 namespace {
@@ -49,9 +50,10 @@ service_ptr_t<preferences_page_instance> AUPrefsPageInstance::create(
 
 AUPrefsPageInstance::AUPrefsPageInstance(service_ptr_t<preferences_page_callback> callback)
     : m_callback(std::move(callback)),
-      m_pending_interval(cfg_check_interval_hours),
-      m_pending_consent(cfg_stats_consent),
-      m_pending_notice_off(cfg_install_notice_off) {}
+      m_settings(settings_in_use()),
+      m_pending_interval(m_settings.check_interval_hours()),
+      m_pending_consent(m_settings.stats_consent()),
+      m_pending_notice_off(m_settings.install_notice_off()) {}
 
 AUPrefsPageInstance::~AUPrefsPageInstance() {
     if (handle()) DestroyWindow(handle());
@@ -76,8 +78,8 @@ INT_PTR AUPrefsPageInstance::on_init_dialog() {
     HWND combo = GetDlgItem(dialog, IDC_PP_INTERVAL);
     for (const check_interval_choice& choice : check_interval_choices)
         uSendMessageText(combo, CB_ADDSTRING, 0, choice.label);
-    show_interval(cfg_check_interval_hours);
-    m_pending_interval = cfg_check_interval_hours;
+    show_interval(m_settings.check_interval_hours());
+    m_pending_interval = m_settings.check_interval_hours();
 
     // A label that cannot be attached stays a plain static with its markup showing.
     m_update_now.set_options(kLinkOptions);
@@ -85,7 +87,7 @@ INT_PTR AUPrefsPageInstance::on_init_dialog() {
     m_stats_link.set_options(kLinkOptions);
     m_stats_link.attach(GetDlgItem(dialog, IDC_PP_STATS_LINK));
 
-    m_pending_consent = cfg_stats_consent;
+    m_pending_consent = m_settings.stats_consent();
     if (m_pending_consent == stats_consent_not_asked)
         show_consent_undecided();
     else
@@ -95,7 +97,7 @@ INT_PTR AUPrefsPageInstance::on_init_dialog() {
     AUStatList(statistics);
     uSetDlgItemText(dialog, IDC_PP_STATS_LIST, statistics.c_str());
 
-    m_pending_notice_off = cfg_install_notice_off;
+    m_pending_notice_off = m_settings.install_notice_off();
     if (AUM::instance().updating_disabled()) show_disabled_warning();
 
     refresh_display();
@@ -140,9 +142,9 @@ void AUPrefsPageInstance::on_destroy() {
 void AUPrefsPageInstance::apply() {
     // The entry shown is what the user saw: a stored 12 shown as "each day" becomes 24.
     m_pending_interval = shown_interval();
-    cfg_check_interval_hours = m_pending_interval;
-    cfg_stats_consent = m_pending_consent;
-    cfg_install_notice_off = m_pending_notice_off;
+    m_settings.set_check_interval_hours(m_pending_interval);
+    m_settings.set_stats_consent(m_pending_consent);
+    m_settings.set_install_notice_off(m_pending_notice_off);
     m_state = state_resettable;
     m_callback->on_state_changed();
 }
@@ -186,7 +188,7 @@ void AUPrefsPageInstance::show_disabled_warning() {
 
 void AUPrefsPageInstance::refresh_display() {
     HWND dialog = handle();
-    const uint64_t last = cfg_last_check_time;
+    const uint64_t last = m_settings.last_check_time();
     if (last == 0)
         uSetDlgItemText(dialog, IDC_PP_LAST_CHECK, "never");
     else
@@ -199,7 +201,7 @@ void AUPrefsPageInstance::refresh_display() {
     case next_check::at: show_time(dialog, IDC_PP_NEXT_CHECK, next.time); break;
     }
 
-    const size_t hidden = cfg_hidden_updates.get().size();
+    const size_t hidden = m_settings.hidden_update_count();
     if (hidden > 0)
         SetDlgItemInt(dialog, IDC_PP_HIDDEN_COUNT, static_cast<UINT>(hidden), FALSE);
     else
@@ -207,7 +209,8 @@ void AUPrefsPageInstance::refresh_display() {
 }
 
 void AUPrefsPageInstance::update_changed_state() {
-    const bool changed = m_pending_interval != cfg_check_interval_hours || m_pending_consent != cfg_stats_consent;
+    const bool changed =
+        m_pending_interval != m_settings.check_interval_hours() || m_pending_consent != m_settings.stats_consent();
     const uint32_t state = state_resettable | (changed ? state_changed : 0u);
     if (state == m_state) return;
     m_state = state;

@@ -17,6 +17,7 @@
 #include "frame/dialog_window_win.h"
 #include "link_label_win.h"
 #include "note_balloon_win.h"
+#include "upkeep/settings/upkeep_settings.h"
 
 class AUPrefsPageInstance : public preferences_page_instance, public dialog_window {
 public:
@@ -50,6 +51,7 @@ private:
     int32_t shown_interval() const;
 
     service_ptr_t<preferences_page_callback> m_callback;
+    upkeep_settings& m_settings;
     int32_t m_pending_interval;
     int32_t m_pending_consent;
     bool m_pending_notice_off;

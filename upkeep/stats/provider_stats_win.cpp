@@ -8,6 +8,7 @@
 #include "frame/service_lookup.h"
 #include "provider_values.h"
 #include "stats_sections_win.h"
+#include "upkeep/checking/console_line.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void contract_violation(const char* message) {
 
 void report_failure(const std::optional<guid>& id, size_t position, const char* what) {
     const std::string provider = id ? id->to_text() : "number " + std::to_string(position + 1);
-    console::print("[Autoupdate] Statistics provider " + provider + " failed, its values are left out: " + what);
+    console::print(autoupdate_line("Statistics provider " + provider + " failed, its values are left out: " + what));
 }
 
 // A provider that throws costs only its own member, never the whole check.
