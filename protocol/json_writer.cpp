@@ -1,5 +1,6 @@
 #include "protocol/json_writer.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -46,50 +47,71 @@ void writeReal(double x, std::string& out) {
     }
 }
 
-// The escape for a byte, or nullptr when the byte is written as it is.
-const char* escapeFor(unsigned char byte) {
-    switch (byte) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '/': return "\\/";
-    case 0x08: return "\\b";
-    case 0x09: return "\\t";
-    case 0x0A: return "\\n";
-    case 0x0C: return "\\f";
-    case 0x0D: return "\\r";
-    default: return nullptr;
-    }
+// How string bytes below 0x20 that have no short escape are written.
+enum class ControlBytes { raw, escaped };
+
+// The escape of each byte: 0 for a byte written as it is, 'u' for a control byte
+// without a short escape (\u00XX when escaped), else the letter after the backslash.
+constexpr std::array<char, 256> escapeTable() {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = 'u';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['/'] = '/';
+    table[0x08] = 'b';
+    table[0x09] = 't';
+    table[0x0A] = 'n';
+    table[0x0C] = 'f';
+    table[0x0D] = 'r';
+    return table;
 }
 
-void writeString(const std::string& text, std::string& out) {
+constexpr std::array<char, 256> kEscapes = escapeTable();
+
+void appendControlEscape(unsigned char byte, std::string& out) {
+    const char hexDigits[] = "0123456789abcdef";
+    const char escape[] = {'\\', 'u', '0', '0', hexDigits[byte >> 4], hexDigits[byte & 15]};
+    out.append(escape, sizeof escape);
+}
+
+// The text ends at its first zero byte, as a value's string does.
+void writeString(std::string_view text, ControlBytes controls, std::string& out) {
     out += '"';
     size_t plainFrom = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char* escape = escapeFor(static_cast<unsigned char>(text[i]));
-        if (!escape) continue;
-        out.append(text, plainFrom, i - plainFrom);
-        out += escape;
+    size_t end = text.size();
+    for (size_t i = 0; i < end; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        const char escape = kEscapes[byte];
+        const bool asItIs = !escape || (escape == 'u' && byte != 0 && controls == ControlBytes::raw);
+        if (asItIs) continue;
+        out.append(text.data() + plainFrom, i - plainFrom);
         plainFrom = i + 1;
+        if (byte == 0) {
+            end = plainFrom = i;  // the text ends here
+        } else if (escape == 'u') {
+            appendControlEscape(byte, out);
+        } else {
+            out += '\\';
+            out += escape;
+        }
     }
-    out.append(text, plainFrom, std::string::npos);
+    out.append(text.data() + plainFrom, end - plainFrom);
     out += '"';
 }
 
-}  // namespace
-
-void JSONWrite(const JSONValue& value, std::string& out) {
+void writeValue(const JSONValue& value, ControlBytes controls, std::string& out) {
     switch (value.kind()) {
     case JSONValue::Null: out += "null"; break;
     case JSONValue::Boolean: out += value.getBoolean() ? "true" : "false"; break;
     case JSONValue::Integer: writeInteger(value.getInteger(), out); break;
     case JSONValue::Real: writeReal(value.getReal(), out); break;
-    case JSONValue::String: writeString(value.getString(), out); break;
+    case JSONValue::String: writeString(value.getString(), controls, out); break;
     case JSONValue::Array: {
         out += '[';
         const size_t size = value.arraySize();
         for (size_t i = 0; i < size; ++i) {
             if (i) out += ',';
-            JSONWrite(*value.arrayItem(i), out);
+            writeValue(*value.arrayItem(i), controls, out);
         }
         out += ']';
         break;
@@ -100,12 +122,20 @@ void JSONWrite(const JSONValue& value, std::string& out) {
         for (const auto& [name, member] : value.objectMembers()) {
             if (!first) out += ',';
             first = false;
-            writeString(name, out);
+            writeString(name, controls, out);
             out += ':';
-            JSONWrite(*member, out);
+            writeValue(*member, controls, out);
         }
         out += '}';
         break;
     }
     }
 }
+
+}  // namespace
+
+void JSONWrite(const JSONValue& value, std::string& out) { writeValue(value, ControlBytes::raw, out); }
+
+void JSONWriteStrict(const JSONValue& value, std::string& out) { writeValue(value, ControlBytes::escaped, out); }
+
+void JSONWriteStrictString(std::string_view text, std::string& out) { writeString(text, ControlBytes::escaped, out); }

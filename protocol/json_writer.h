@@ -14,11 +14,25 @@
 //     or lower in the last decimal.
 //   strings with the escapes \" \\ \/ \b \t \n \f \r; every other byte (other control
 //     bytes and bytes from 0x80 up included) unchanged; no \u escapes
+//
+// The strict text, for strict readers, differs only there: the other bytes below 0x20
+// become \u00XX (lower-case hex digits), which read back to the same byte. Strict
+// parsers, the client's among them, refuse those bytes raw, so the update server
+// writes everything it sends strictly: one such byte in a component name would make
+// a whole answer unreadable.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "protocol/json_value.h"
 
 // Appends the compact text of `value` to `out`.
 void JSONWrite(const JSONValue& value, std::string& out);
+
+// Appends the strict text of `value` to `out`.
+void JSONWriteStrict(const JSONValue& value, std::string& out);
+
+// Appends `text` as JSONWriteStrict writes a string value; like a value's string, the
+// text ends at its first zero byte. For writers that build a document's text directly.
+void JSONWriteStrictString(std::string_view text, std::string& out);

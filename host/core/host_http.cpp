@@ -14,6 +14,7 @@
 #include "frame/handles_win.h"
 #include "frame/service_impl.h"
 #include "frame/utf16_win.h"
+#include "protocol/multipart_form_body.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ public:
     service_ptr_t<vellora_io::readable_stream> run(const char* url, abort_callback& abort) override;
 
 private:
-    std::string multipart_body(const std::string& boundary) const;
+    std::string multipart_body() const;
 
     http_client_impl& m_client;
     std::string m_method;
@@ -318,17 +319,10 @@ private:
     std::vector<post_field> m_fields;
 };
 
-std::string http_request_impl::multipart_body(const std::string& boundary) const {
-    std::string body;
-    for (const post_field& f : m_fields) {
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + f.name + "\"";
-        if (!f.content_type.empty() || !f.file_name.empty()) body += "; filename=\"" + f.file_name + "\"";
-        body += "\r\n";
-        if (!f.content_type.empty()) body += "Content-Type: " + f.content_type + "\r\n";
-        body += "\r\n" + f.data + "\r\n";
-    }
-    body += "--" + boundary + "--\r\n";
-    return body;
+std::string http_request_impl::multipart_body() const {
+    std::vector<multipart_field> fields;
+    for (const post_field& f : m_fields) fields.push_back({f.name, f.data, f.file_name, f.content_type});
+    return multipart_form_body(fields);
 }
 
 service_ptr_t<vellora_io::readable_stream> http_request_impl::run(const char* url, abort_callback& abort) {
@@ -381,9 +375,8 @@ service_ptr_t<vellora_io::readable_stream> http_request_impl::run(const char* ur
 
     auto body = std::make_shared<std::string>();
     if (!m_fields.empty()) {
-        const std::string boundary = "----VelloraHostBoundary7d4f2c9a1e";
-        *body = multipart_body(boundary);
-        headers += L"Content-Type: multipart/form-data; boundary=" + utf8_to_wide(boundary) + L"\r\n";
+        *body = multipart_body();
+        headers += L"Content-Type: " + utf8_to_wide(multipart_form_content_type()) + L"\r\n";
     }
     auto header_text = std::make_shared<std::wstring>(headers);
     const std::string request_failed = std::string("HTTP request to ") + url + " failed";

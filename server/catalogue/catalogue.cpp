@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "server/ascii_text.h"
+#include "frame/ascii_case.h"
 
 bool catalogue_entry::operator==(const catalogue_entry& o) const {
     return file_name == o.file_name && name == o.name && version == o.version && release_date == o.release_date &&
@@ -30,7 +30,7 @@ void validate_catalogue(const std::vector<catalogue_entry>& entries) {
 catalogue_index::catalogue_index(std::vector<catalogue_entry> entries) {
     for (catalogue_entry& e : entries) {
         std::string key = file_name_key(e.file_name);
-        answer_fragments answer = make_answer_fragments(e);
+        JSONObjectText answer = known_answer_entry(e);
         m_entries.emplace(std::move(key), indexed_component{std::move(e), std::move(answer)});
     }
 }

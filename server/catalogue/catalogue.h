@@ -14,7 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/exchange/answer_fragments.h"
+#include "protocol/json_object_text.h"
+#include "server/exchange/answer_entry_text.h"
 
 struct catalogue_entry {
     std::string file_name;                    // as the operator wrote it
@@ -36,10 +37,10 @@ std::string file_name_key(std::string_view file_name);
 // repeats another entry's file name key, or has neither a version nor an ignore reason.
 void validate_catalogue(const std::vector<catalogue_entry>& entries);
 
-// A catalogue entry with the parts of its answer entries written in advance.
+// A catalogue entry with the text of its answer entries written in advance.
 struct indexed_component {
     catalogue_entry entry;
-    answer_fragments answer;
+    JSONObjectText answer;
 };
 
 // Read-only lookup by file name, shared by the worker threads.

@@ -1,69 +1,54 @@
 #include "server/exchange/update_answer.h"
 
-#include "server/exchange/strict_json_text.h"
+#include "protocol/json_object_text.h"
+#include "protocol/json_writer.h"
 #include "server/exchange/version_order.h"
 
 using namespace update_protocol;
 
 namespace {
 
-// The text of `"name":` for a member name (the protocol's names are plain ASCII
-// letters: nothing to escape).
-void append_name(std::string& out, const char* name) {
-    out += '"';
-    out += name;
-    out += "\":";
-}
-
-void append_state(std::string& out, int64_t state) {
-    append_name(out, entry::kState);
-    out += std::to_string(state);
-}
-
 void append_entry(std::string& out, const requested_component& component, const indexed_component* known) {
-    entry_state state = answer_state(component, known ? &known->entry : nullptr);
-    out += '{';
-    if (state == state_unknown) {
-        append_name(out, entry::kCurrentVersion);
-        append_strict_json_string(out, component.version);
-        out += ',';
-        append_name(out, entry::kFileName);
-        append_strict_json_string(out, component.file_name);
-        out += ',';
-        append_name(out, entry::kName);
-        append_strict_json_string(out, component.name);
-        out += ',';
-        append_state(out, state);
-        out += '}';
-        return;
-    }
-    const answer_fragments& fixed = known->answer;
-    out += fixed.before_current_version;
-    append_name(out, entry::kCurrentVersion);
-    append_strict_json_string(out, component.version);
-    out += ',';
-    out += fixed.before_file_name;
-    append_name(out, entry::kFileName);
-    append_strict_json_string(out, component.file_name);
-    out += ',';
-    out += fixed.before_name;
-    append_name(out, entry::kName);
-    if (fixed.name.empty())
-        append_strict_json_string(out, component.name);
-    else
-        out += fixed.name;
-    out += ',';
-    append_state(out, state);
-    out += fixed.after_state;
-    out += '}';
+    const entry_state state = answer_state(component, known ? &known->entry : nullptr);
+    const JSONObjectText& entry_text = state == state_unknown ? unknown_answer_entry() : known->answer;
+    entry_text.write(out, [&](int slot, std::string& text) {
+        switch (slot) {
+        case slot_current_version: JSONWriteStrictString(component.version, text); break;
+        case slot_file_name: JSONWriteStrictString(component.file_name, text); break;
+        case slot_name: JSONWriteStrictString(component.name, text); break;
+        case slot_state: text += std::to_string(state); break;
+        }
+    });
 }
 
 // An entry with a state past the last one the protocol knows.
 void append_state_4_entry(std::string& out) {
-    out += "{\"curVersion\":\"1.0\",\"fileName\":\"test_fault.dll\",\"name\":\"Test fault\",\"state\":";
-    out += std::to_string(state_ignored + 1);
-    out += ",\"version\":\"1.1\"}";
+    JSONValuePtr e = JSONValue::newObject();
+    e->objectSet(entry::kCurrentVersion, JSONValue::newString("1.0"));
+    e->objectSet(entry::kFileName, JSONValue::newString("test_fault.dll"));
+    e->objectSet(entry::kName, JSONValue::newString("Test fault"));
+    e->objectSet(entry::kState, JSONValue::newInteger(state_ignored + 1));
+    e->objectSet(entry::kVersion, JSONValue::newString("1.1"));
+    JSONWriteStrict(*e, out);
 }
+
+void append_updates(std::string& out, const update_request& request, const catalogue_index& catalogue,
+                    const answer_alterations& alterations) {
+    out += '[';
+    bool first = true;
+    for (const requested_component& component : request.components) {
+        if (!first) out += ',';
+        first = false;
+        append_entry(out, component, catalogue.find_component(component.file_name));
+    }
+    if (alterations.extra_entry_state_4) {
+        if (!first) out += ',';
+        append_state_4_entry(out);
+    }
+    out += ']';
+}
+
+enum answer_slot : int { slot_key, slot_updates };
 
 }  // namespace
 
@@ -78,35 +63,17 @@ entry_state answer_state(const requested_component& component, const catalogue_e
 
 void write_answer(const update_request& request, const catalogue_index& catalogue, const answer_settings& settings,
                   std::string& out, const answer_alterations& alterations) {
+    JSONObjectText answer_text;
+    answer_text.addSlot(answer::kKey, slot_key);
+    if (settings.message) answer_text.addString(answer::kMessage, *settings.message);
+    if (alterations.padding_bytes) answer_text.addString("padding", std::string(alterations.padding_bytes, 'x'));
+    answer_text.addSlot(answer::kUpdates, slot_updates);
+    answer_text.addString(answer::kVersion, alterations.version ? *alterations.version : std::string(kVersion));
     out.clear();
-    out += '{';
-    append_name(out, answer::kKey);
-    append_strict_json_string(out, alterations.key_without_url ? request.key : request.key + settings.public_url);
-    if (settings.message) {
-        out += ',';
-        append_name(out, answer::kMessage);
-        append_strict_json_string(out, *settings.message);
-    }
-    if (alterations.padding_bytes) {
-        out += ',';
-        append_name(out, "padding");
-        append_strict_json_string(out, std::string(alterations.padding_bytes, 'x'));
-    }
-    out += ',';
-    append_name(out, answer::kUpdates);
-    out += '[';
-    bool first = true;
-    for (const requested_component& component : request.components) {
-        if (!first) out += ',';
-        first = false;
-        append_entry(out, component, catalogue.find_component(component.file_name));
-    }
-    if (alterations.extra_entry_state_4) {
-        if (!first) out += ',';
-        append_state_4_entry(out);
-    }
-    out += "],";
-    append_name(out, answer::kVersion);
-    append_strict_json_string(out, alterations.version ? *alterations.version : std::string(kVersion));
-    out += '}';
+    answer_text.write(out, [&](int slot, std::string& text) {
+        if (slot == slot_key)
+            JSONWriteStrictString(alterations.key_without_url ? request.key : request.key + settings.public_url, text);
+        else
+            append_updates(text, request, catalogue, alterations);
+    });
 }

@@ -1,6 +1,6 @@
 // The answer to an update check: {"key":..., "updates":[...], "version":"1.1"} and
-// "message" when the operator set one, as strict JSON text (strict_json_text.h) with
-// the members of every object in the writer's order (by name).
+// "message" when the operator set one, as strict JSON text (protocol/json_writer.h)
+// with the members of every object in the writer's order (by name).
 //
 // One update entry per requested component, in request order:
 //   state 0 unknown   the catalogue has no such file name: "fileName", "name",
@@ -14,7 +14,7 @@
 // byte: the client keys its hidden updates by file name.
 //
 // The text is written directly, not through a document: the parts that depend only on
-// the catalogue come written in advance (answer_fragments.h).
+// the catalogue come written in advance (answer_entry_text.h).
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "server/ascii_text.h"
+#include "frame/ascii_case.h"
 #include "server/exchange/request_refusal.h"
 #include "server/http/multipart_form.h"
 #include "server/server_limits.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/ascii_text.h"
+#include "frame/ascii_case.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "server/ascii_text.h"
+#include "frame/ascii_case.h"
 #include "server/statistics/statistics_filter.h"
 #include "server/statistics/statistics_schema.h"
 

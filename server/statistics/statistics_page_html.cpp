@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "server/statistics/html_text.h"
+#include "protocol/html_text.h"
 #include "server/statistics/statistics_page.h"
 #include "server/statistics/utc_day.h"
 

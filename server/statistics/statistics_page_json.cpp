@@ -1,4 +1,4 @@
-#include "server/exchange/strict_json_text.h"
+#include "protocol/json_writer.h"
 #include "server/statistics/statistics_page.h"
 #include "server/statistics/utc_day.h"
 
@@ -49,5 +49,7 @@ std::string statistics_page_json(const statistics_summary& summary, const statis
     root->objectSet("days", days);
     root->objectSet("distributions", distributions);
     root->objectSet("intake", intake);
-    return strict_json_text(*root) + "\n";
+    std::string text;
+    JSONWriteStrict(*root, text);
+    return text + "\n";
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/multipart_form_body.h"
 #include "server/http/multipart_form.h"
 #include "support/client_request.h"
 
@@ -51,10 +52,11 @@ TEST(MultipartForm, BodiesAndTheirFields) {
         std::string body;
         std::optional<fields> expected;  // none: refused
     } cases[] = {
-        {"the host's body", client_boundary, multipart_body_of({{"d", "x"}}), fields{{"d", "x"}}},
-        {"two fields, binary data", client_boundary, multipart_body_of({{"e", binary}, {"d", ""}}),
+        {"the host's body", kMultipartBoundary, multipart_body_of({{"d", "x"}}), fields{{"d", "x"}}},
+        {"two fields, binary data", kMultipartBoundary, multipart_body_of({{"e", binary}, {"d", ""}}),
          fields{{"e", binary}, {"d", ""}}},
-        {"a field twice", client_boundary, multipart_body_of({{"d", "1"}, {"d", "2"}}), fields{{"d", "1"}, {"d", "2"}}},
+        {"a field twice", kMultipartBoundary, multipart_body_of({{"d", "1"}, {"d", "2"}}),
+         fields{{"d", "1"}, {"d", "2"}}},
         {"no fields at all", "B", "--B--\r\n", fields{}},
         {"preamble and epilogue", "B", "ignored\r\n--B\r\nContent-Disposition: form-data; name=d\r\n\r\nv\r\n--B--tail",
          fields{{"d", "v"}}},
@@ -84,7 +86,7 @@ TEST(MultipartForm, BodiesAndTheirFields) {
         {"headers never end", "B", "--B\r\nContent-Disposition: form-data; name=d\r\nv\r\n--B--", std::nullopt},
         {"text after the delimiter", "B", "--Bx\r\nContent-Disposition: form-data; name=d\r\n\r\nv\r\n--B--",
          std::nullopt},
-        {"the nonsense the HTTP tests post", client_boundary, "--nonsense\r\n\r\n", std::nullopt},
+        {"the nonsense the HTTP tests post", kMultipartBoundary, "--nonsense\r\n\r\n", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -209,7 +209,8 @@ TEST(StatisticsHttp, PageEscapesHostileTexts) {
     EXPECT_EQ(std::string::npos, html.find("<b>"));
     EXPECT_EQ(std::string::npos, html.find("onload"));
     EXPECT_NE(std::string::npos, html.find("Wine &lt;script&gt;alert</text>"));
-    EXPECT_NE(std::string::npos, html.find("Wine &quot;&#39;&amp;amp;&lt;img</text>"));
+    // The page's one html_escape leaves the apostrophe: every attribute is in double quotes.
+    EXPECT_NE(std::string::npos, html.find("Wine &quot;'&amp;amp;&lt;img</text>"));
 
     httplib::Result result = server.http().client().Get("/stats");
     ASSERT_TRUE(result);

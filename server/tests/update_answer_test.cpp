@@ -1,12 +1,12 @@
-// The answer text, written directly from the catalogue's prepared fragments, against
+// The answer text, written directly from the catalogue's prepared entry texts, against
 // the same answer built as a document by the rules of update_answer.h and written by
-// strict_json_text: byte for byte, for every kind of entry, the texts that need
+// JSONWriteStrict: byte for byte, for every kind of entry, the texts that need
 // escapes included.
 #include <gtest/gtest.h>
 
+#include "protocol/json_writer.h"
 #include "protocol/update_protocol.h"
 #include "protocol/update_request_document.h"
-#include "server/exchange/strict_json_text.h"
 #include "server/exchange/update_answer.h"
 
 namespace {
@@ -123,7 +123,9 @@ TEST(UpdateAnswer, TextEqualsTheDocumentWrittenStrictly) {
     for (const auto& c : cases) {
         std::string text = "left over from an earlier answer";
         write_answer(c.request, catalogue, c.settings, text, c.alterations);
-        EXPECT_EQ(strict_json_text(*answer_document(c.request, catalogue, c.settings, c.alterations)), text) << c.what;
+        std::string document_text;
+        JSONWriteStrict(*answer_document(c.request, catalogue, c.settings, c.alterations), document_text);
+        EXPECT_EQ(document_text, text) << c.what;
     }
 }
 

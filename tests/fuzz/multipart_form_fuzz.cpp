@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/multipart_form_body.h"
 #include "server/http/multipart_form.h"
 
 namespace {
@@ -31,13 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto fields = parse_multipart_form(body, boundary);
     if (!fields) return 0;
-    std::string again;
+    std::vector<multipart_field> written;
     for (const form_field& field : *fields) {
         check(inside(field.name, body) && inside(field.data, body));
-        again += "--" + std::string(boundary) + "\r\nContent-Disposition: form-data; name=\"" +
-                 std::string(field.name) + "\"\r\n\r\n" + std::string(field.data) + "\r\n";
+        written.push_back({field.name, field.data, "", ""});
     }
-    again += "--" + std::string(boundary) + "--\r\n";
+    const std::string again = multipart_form_body(written, boundary);
     auto reread = parse_multipart_form(again, boundary);
     check(reread && reread->size() == fields->size());
     for (size_t i = 0; i < fields->size(); ++i)

@@ -1,5 +1,6 @@
 #include "update_log_page.h"
 
+#include "protocol/html_text.h"
 #include "protocol/update_protocol.h"
 #include "upkeep/review/link_policy.h"
 
@@ -56,21 +57,6 @@ void line(std::string& page, const std::string& text) {
 }
 
 }  // namespace
-
-std::string html_escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string build_update_log_page(const std::vector<update_entry>& entries, const std::vector<bool>& skip,
                                   const std::string& generated_at, std::vector<refused_download_link>* refused) {

@@ -6,10 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/html_text.h"
 #include "upkeep/review/update_list_model.h"
-
-// Replaces '"', '&', '<' and '>' by their entities; every other byte is copied.
-std::string html_escape(std::string_view text);
 
 // A chosen entry whose download link the page does not link (is_openable_link
 // refused it): its name is written as plain text.

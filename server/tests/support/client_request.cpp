@@ -1,9 +1,8 @@
 #include "client_request.h"
 
 #include "protocol/json_writer.h"
+#include "protocol/multipart_form_body.h"
 #include "protocol/raw_deflate.h"
-
-const char* const client_boundary = "----VelloraHostBoundary7d4f2c9a1e";
 
 JSONValuePtr client_request_document(const std::vector<installed_component>& components, const std::string& key,
                                      int trigger, const JSONValuePtr& statistics) {
@@ -25,17 +24,18 @@ std::string client_field(const std::string& request_text) {
     return std::string(packed.begin(), packed.end());
 }
 
-std::string client_multipart_body(const std::string& field) { return multipart_body_of({{"d", field}}); }
-
-std::string multipart_body_of(const std::vector<std::pair<std::string, std::string>>& fields) {
-    std::string boundary = client_boundary, body;
-    for (const auto& [name, data] : fields)
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"\"\r\n" +
-                "Content-Type: application/octet-stream\r\n\r\n" + data + "\r\n";
-    return body + "--" + boundary + "--\r\n";
+std::string client_multipart_body(const std::string& field) {
+    return multipart_body_of({{update_protocol::kRequestField, field}});
 }
 
-std::string client_content_type() { return std::string("multipart/form-data; boundary=") + client_boundary; }
+std::string multipart_body_of(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::vector<multipart_field> parts;
+    for (const auto& [name, data] : fields)
+        parts.push_back({name, data, "", update_protocol::kRequestFieldContentType});
+    return multipart_form_body(parts);
+}
+
+std::string client_content_type() { return multipart_form_content_type(); }
 
 std::vector<installed_component> numbered_components(size_t count) {
     std::vector<installed_component> components;

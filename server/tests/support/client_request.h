@@ -22,8 +22,8 @@ std::string client_request_text(const JSONValue& document);
 // The post field: the text compressed as the client compresses it.
 std::string client_field(const std::string& request_text);
 
-// The multipart body the host sends for the field, and its Content-Type.
-extern const char* const client_boundary;
+// The multipart body the host sends for the field (protocol/multipart_form_body.h),
+// and its Content-Type.
 std::string client_multipart_body(const std::string& field);
 // The same form with any fields (name, data), each as the host writes "d".
 std::string multipart_body_of(const std::vector<std::pair<std::string, std::string>>& fields);

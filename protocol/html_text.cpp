@@ -1,15 +1,14 @@
-#include "server/statistics/html_text.h"
+#include "protocol/html_text.h"
 
 std::string html_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
+        case '"': out += "&quot;"; break;
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
         default: out += c;
         }
     }
