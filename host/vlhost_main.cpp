@@ -1,4 +1,5 @@
-// vlhost.exe: the reference host's program entry.
+// vlhost.exe: the reference host's program entry. Connects the host with the script
+// runner, which carries out the command line's actions.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -6,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/guarded_call.h"
 #include "core/host.h"
+#include "core/script_runner.h"
 #include "frame/handles_win.h"
 
 int wmain_impl() {
@@ -19,22 +22,24 @@ int wmain_impl() {
     }
 
     host_options options;
-    std::string error;
-    if (!parse_host_options(args, options, error)) {
-        std::fprintf(stderr, "vlhost: %s\n\n%s", error.c_str(), host_usage_text());
+    if (std::optional<std::string> error = failure_of([&] { options = parse_host_options(args); })) {
+        std::fprintf(stderr, "vlhost: %s\n\n%s", error->c_str(), host_usage_text());
         return 2;
     }
     if (options.show_help) {
         std::fputs(host_usage_text(), stdout);
         return 0;
     }
-    try {
-        host app(std::move(options));
-        return app.run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vlhost: %s\n", e.what());
+    int exit_code = 0;
+    if (std::optional<std::string> failure = failure_of([&] {
+            host app(std::move(options));
+            script_runner script(app);
+            exit_code = script.run();
+        })) {
+        std::fprintf(stderr, "vlhost: %s\n", failure->c_str());
         return 1;
     }
+    return exit_code;
 }
 
 int main() { return wmain_impl(); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "frame/api/componentversion.h"
 #include "frame/memory_stream.h"
@@ -47,15 +49,15 @@ bool passes_file_check(service_factory_base* head, const std::string& path) {
 }  // namespace
 
 component_loader::component_loader(host_api& api, service_registry& registry, config_store& configuration,
-                                   host_console_impl& console)
-    : m_api(api), m_registry(registry), m_configuration(configuration), m_console(console) {}
+                                   report_line report)
+    : m_api(api), m_registry(registry), m_configuration(configuration), m_report(std::move(report)) {}
 
 void component_loader::load_folder(const std::wstring& folder) {
     std::vector<std::wstring> paths;
     WIN32_FIND_DATAW found;
     find_handle_t search(FindFirstFileW((folder + L"\\*.dll").c_str(), &found));
     if (!search) {
-        m_console.print("No components found in " + wide_to_utf8(folder));
+        m_report("No components found in " + wide_to_utf8(folder));
         return;
     }
     do {
@@ -73,30 +75,20 @@ bool component_loader::load(const std::wstring& path) {
 
     component->module.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!component->module) {
-        m_console.print("Failed to load " + name + ": " + system_message(GetLastError()));
+        m_report("Failed to load " + name + ": " + system_message(GetLastError()));
         return false;
     }
     if (!GetProcAddress(component->module.get(), VELLORA_ENTRY_NAME)) {
-        m_console.print("Skipped " + name + ": not a component (no " VELLORA_ENTRY_NAME " export)");
+        m_report("Skipped " + name + ": not a component (no " VELLORA_ENTRY_NAME " export)");
         return false;
     }
 
-    std::string failure;
+    std::optional<std::string> failure;
     t_fault.clear();
-    int faulted = run_seh_guarded(
-        [&] {
-            try {
-                start(*component);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            } catch (...) {
-                failure = "Unknown exception";
-            }
-        },
-        component_fault_filter);
+    int faulted = run_seh_guarded([&] { failure = failure_of([&] { start(*component); }); }, component_fault_filter);
     if (faulted) failure = t_fault;
-    if (!failure.empty()) {
-        m_console.print("Failed to start " + name + ": " + failure);
+    if (failure && !failure->empty()) {
+        m_report("Failed to start " + name + ": " + *failure);
         m_registry.remove_owner(component.get());
         return false;
     }
@@ -123,14 +115,11 @@ void component_loader::start(loaded_component& component) {
     std::vector<uint8_t> stored = m_configuration.load(component.file_name);
     memory_stream_reader reader(stored);
     abort_callback_dummy abort;
-    try {
-        client->set_config(&reader, abort);
-    } catch (const std::exception& e) {
+    if (std::optional<std::string> damage = failure_of([&] { client->set_config(&reader, abort); })) {
         std::wstring copy = m_configuration.keep_damaged_copy(component.file_name);
-        m_console.print(
-            "Configuration of " + component.file_name + " is damaged (" + e.what() +
-            "): settings read before the damage are kept, the others are defaults" +
-            (copy.empty() ? std::string(".") : "; the damaged file is kept as " + wide_to_utf8(copy) + "."));
+        m_report("Configuration of " + component.file_name + " is damaged (" + *damage +
+                 "): settings read before the damage are kept, the others are defaults" +
+                 (copy.empty() ? std::string(".") : "; the damaged file is kept as " + wide_to_utf8(copy) + "."));
     }
 
     client->services_init(true);
@@ -141,16 +130,13 @@ void component_loader::start(loaded_component& component) {
 void component_loader::save_configuration(loaded_component& component) {
     memory_stream_writer writer;
     abort_callback_dummy abort;
-    try {
+    std::optional<std::string> failure = failure_of([&] {
         component.client->get_config(&writer, abort);
         m_configuration.save(component.file_name, writer.data());
-    } catch (const std::exception& e) {
-        m_console.print("Could not save the configuration of " + component.file_name + ": " + e.what() +
-                        "; the stored settings are unchanged.");
-    } catch (...) {
-        m_console.print("Could not save the configuration of " + component.file_name +
-                        ": Unknown exception; the stored settings are unchanged.");
-    }
+    });
+    if (failure)
+        m_report("Could not save the configuration of " + component.file_name + ": " + *failure +
+                 "; the stored settings are unchanged.");
 }
 
 void component_loader::unload_all() {

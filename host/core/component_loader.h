@@ -12,7 +12,7 @@
 #include "config_store.h"
 #include "frame/api/component_client_win.h"
 #include "frame/handles_win.h"
-#include "host_console.h"
+#include "guarded_call.h"
 #include "service_registry.h"
 
 struct loaded_component {
@@ -24,8 +24,8 @@ struct loaded_component {
 
 class component_loader {
 public:
-    component_loader(host_api& api, service_registry& registry, config_store& configuration,
-                     host_console_impl& console);
+    // `report` writes the console lines of what failed.
+    component_loader(host_api& api, service_registry& registry, config_store& configuration, report_line report);
 
     // Loads every DLL of `folder` (sorted by name) that exports the entry point.
     void load_folder(const std::wstring& folder);
@@ -44,6 +44,6 @@ private:
     host_api& m_api;
     service_registry& m_registry;
     config_store& m_configuration;
-    host_console_impl& m_console;
+    report_line m_report;
     std::vector<std::unique_ptr<loaded_component>> m_components;
 };

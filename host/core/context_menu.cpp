@@ -1,5 +1,7 @@
 #include "context_menu.h"
 
+#include <optional>
+
 #include "frame/utf16_win.h"
 
 namespace {
@@ -46,17 +48,15 @@ void append_entries(HMENU menu, const std::vector<context_menu::entry>& entries,
 }  // namespace
 
 context_menu::context_menu(const std::vector<service_ptr_t<contextmenu_item>>& items,
-                           const metadb_handle_list& selection, const std::function<void(const std::string&)>& report) {
+                           const metadb_handle_list& selection, const report_line& report) {
     m_selection.reserve(selection.get_count());
     for (size_t i = 0; i < selection.get_count(); ++i) m_selection.add_item(selection.get_item(i));
     for (const auto& item : items) {
         for (unsigned i = 0, n = item->get_num_items(); i < n; ++i) {
-            try {
-                add_item_command(item, i);
-            } catch (const std::exception& e) {
+            if (std::optional<std::string> failure = failure_of([&] { add_item_command(item, i); })) {
                 string_sink_std name;
                 item->get_item_name(i, name);
-                report("Context menu: the command " + name.str() + " failed to show: " + e.what());
+                report("Context menu: the command " + name.str() + " failed to show: " + *failure);
             }
         }
     }

@@ -8,12 +8,12 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "frame/api/contextmenu.h"
 #include "frame/handles_win.h"
+#include "guarded_call.h"
 
 class context_menu {
 public:
@@ -30,7 +30,7 @@ public:
     // Asks `items` (in their order) about `selection`. A command whose questions throw
     // is left out and named through `report`.
     context_menu(const std::vector<service_ptr_t<contextmenu_item>>& items, const metadb_handle_list& selection,
-                 const std::function<void(const std::string&)>& report);
+                 const report_line& report);
 
     const std::vector<entry>& entries() const { return m_entries; }
     size_t command_count() const { return m_commands.size(); }

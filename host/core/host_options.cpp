@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "frame/api/exceptions.h"
 #include "frame/utf16_win.h"
 #include "host_http.h"
 
@@ -68,24 +69,21 @@ bool parse_selection_range(const std::wstring& text, size_t& first, size_t& last
 
 }  // namespace
 
-bool parse_host_options(const std::vector<std::wstring>& args, host_options& out, std::string& error) {
+host_options parse_host_options(const std::vector<std::wstring>& args) {
+    host_options out;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::wstring& a = args[i];
         auto value = [&](std::wstring& target) {
-            if (i + 1 >= args.size()) {
-                error = "missing value after " + wide_to_utf8(a);
-                return false;
-            }
+            if (i + 1 >= args.size()) throw message_exception("missing value after " + wide_to_utf8(a));
             target = args[++i];
-            return true;
         };
         std::wstring v;
         if (a == L"--help" || a == L"-h") {
             out.show_help = true;
         } else if (a == L"--components") {
-            if (!value(out.components_folder)) return false;
+            value(out.components_folder);
         } else if (a == L"--profile") {
-            if (!value(out.profile_folder)) return false;
+            value(out.profile_folder);
         } else if (a == L"--portable") {
             out.portable = true;
         } else if (a == L"--skip-startup") {
@@ -95,94 +93,74 @@ bool parse_host_options(const std::vector<std::wstring>& args, host_options& out
         } else if (a == L"--hidden") {
             out.show_window = false;
         } else if (a == L"--resolve") {
-            if (!value(v)) return false;
+            value(v);
             http_host_mapping mapping;
-            if (!parse_http_host_mapping(v, mapping)) {
-                error = "--resolve takes name:port=address:port";
-                return false;
-            }
+            if (!parse_http_host_mapping(v, mapping)) throw message_exception("--resolve takes name:port=address:port");
             out.http_mappings.push_back(v);
         } else if (a == L"--http-timeout") {
-            if (!value(v)) return false;
+            value(v);
             wchar_t* end = nullptr;
             unsigned long n = wcstoul(v.c_str(), &end, 10);
-            if (v.empty() || *end != 0 || n == 0 || n > 3600000) {
-                error = "--http-timeout needs a number of milliseconds from 1 to 3600000";
-                return false;
-            }
+            if (v.empty() || *end != 0 || n == 0 || n > 3600000)
+                throw message_exception("--http-timeout needs a number of milliseconds from 1 to 3600000");
             out.http_timeout_ms = static_cast<unsigned>(n);
         } else if (a == L"--script-dialogs") {
             out.script_dialogs = true;
         } else if (a == L"--answer") {
-            if (!value(v)) return false;
+            value(v);
             int answer = v == L"ok" ? IDOK : v == L"cancel" ? IDCANCEL : v == L"yes" ? IDYES : v == L"no" ? IDNO : 0;
-            if (!answer) {
-                error = "--answer takes ok, cancel, yes or no";
-                return false;
-            }
+            if (!answer) throw message_exception("--answer takes ok, cancel, yes or no");
             out.answers.push_back(answer);
             out.script_dialogs = true;
         } else if (a == L"--save-as") {
-            if (!value(v)) return false;
+            value(v);
             out.save_as_answers.push_back(v);
             out.script_dialogs = true;
         } else if (a == L"--list") {
             out.actions.push_back({host_action::list_components});
         } else if (a == L"--menu" || a == L"--menu-state") {
-            if (!value(v)) return false;
+            value(v);
             out.actions.push_back(
                 {a == L"--menu" ? host_action::run_menu : host_action::show_menu, 0, wide_to_utf8(v)});
         } else if (a == L"--wait-console") {
-            if (!value(v)) return false;
+            value(v);
             out.actions.push_back({host_action::wait_console, 60000, wide_to_utf8(v)});
         } else if (a == L"--wait") {
-            if (!value(v)) return false;
+            value(v);
             wchar_t* end = nullptr;
             unsigned long n = wcstoul(v.c_str(), &end, 10);
-            if (v.empty() || *end != 0) {
-                error = "--wait needs a number of milliseconds";
-                return false;
-            }
+            if (v.empty() || *end != 0) throw message_exception("--wait needs a number of milliseconds");
             out.actions.push_back({host_action::wait_ms, static_cast<unsigned>(n)});
         } else if (a == L"--prefs") {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = "--prefs takes the name of a preferences page";
-                return false;
-            }
+            value(v);
+            if (v.empty()) throw message_exception("--prefs takes the name of a preferences page");
             out.actions.push_back({host_action::open_preferences, 0, wide_to_utf8(v)});
         } else if (a == L"--press" || a == L"--screenshot") {
-            if (!value(v)) return false;
+            value(v);
             size_t bar = v.find(L'|');
-            if (bar == std::wstring::npos || bar == 0 || bar + 1 == v.size()) {
-                error = a == L"--press" ? "--press takes window title|control text"
-                                        : "--screenshot takes window title|path";
-                return false;
-            }
+            if (bar == std::wstring::npos || bar == 0 || bar + 1 == v.size())
+                throw message_exception(a == L"--press" ? "--press takes window title|control text"
+                                                        : "--screenshot takes window title|path");
             out.actions.push_back({a == L"--press" ? host_action::press_button : host_action::save_screenshot, 0,
                                    wide_to_utf8(v.substr(0, bar)), wide_to_utf8(v.substr(bar + 1))});
         } else if (a == L"--playlist-add" || a == L"--context") {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = wide_to_utf8(a) + (a == L"--context" ? " takes a menu path" : " takes a file or folder");
-                return false;
-            }
+            value(v);
+            if (v.empty())
+                throw message_exception(wide_to_utf8(a) +
+                                        (a == L"--context" ? " takes a menu path" : " takes a file or folder"));
             out.actions.push_back(
                 {a == L"--context" ? host_action::run_context : host_action::playlist_add, 0, wide_to_utf8(v)});
         } else if (a == L"--select") {
-            if (!value(v)) return false;
+            value(v);
             host_action action{host_action::select_tracks, 0, wide_to_utf8(v)};
-            if (!parse_selection_range(v, action.first, action.last)) {
-                error = "--select takes N..M (1 <= N <= M), N or all";
-                return false;
-            }
+            if (!parse_selection_range(v, action.first, action.last))
+                throw message_exception("--select takes N..M (1 <= N <= M), N or all");
             out.actions.push_back(action);
         } else if (a == L"--quit") {
             out.actions.push_back({host_action::quit});
         } else {
-            error = "unknown argument: " + wide_to_utf8(a);
-            return false;
+            throw message_exception("unknown argument: " + wide_to_utf8(a));
         }
     }
-    return true;
+    return out;
 }

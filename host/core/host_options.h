@@ -55,9 +55,9 @@ struct host_options {
     std::vector<host_action> actions;
 };
 
-// Parses the arguments after the program name. On a bad argument answers false with
-// a message in `error`.
-bool parse_host_options(const std::vector<std::wstring>& args, host_options& out, std::string& error);
+// Parses the arguments after the program name. Throws message_exception, saying
+// what is wrong, on a bad argument.
+host_options parse_host_options(const std::vector<std::wstring>& args);
 
 // Exit code of a run in which a scripted action failed (a context-menu command that
 // is missing or failed, a selection beyond the playlist, a path that cannot be added).

@@ -22,20 +22,14 @@ void main_thread_callback_manager_impl::add_callback(main_thread_callback* callb
     if (wake) wake();
 }
 
-size_t main_thread_callback_manager_impl::run_pending(const std::function<void(const std::string&)>& report) {
+size_t main_thread_callback_manager_impl::run_pending(const report_line& report) {
     std::deque<service_ptr_t<main_thread_callback>> batch;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         batch.swap(m_queue);
     }
     for (auto& callback : batch) {
-        try {
-            callback->callback_run();
-        } catch (const std::exception& e) {
-            report(std::string("A main-thread callback failed: ") + e.what());
-        } catch (...) {
-            report("A main-thread callback failed: Unknown exception");
-        }
+        guarded_call(report, "A main-thread callback failed", [&] { callback->callback_run(); });
         callback.reset();
     }
     return batch.size();

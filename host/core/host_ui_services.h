@@ -10,6 +10,7 @@
 
 #include "frame/api/main_thread_callback.h"
 #include "frame/api/ui_services_win.h"
+#include "guarded_call.h"
 
 // Queues callbacks from any thread; the host runs them on the main thread.
 class main_thread_callback_manager_impl : public main_thread_callback_manager {
@@ -23,7 +24,7 @@ public:
     // Runs the callbacks queued so far, in order, releasing each after it ran. A
     // callback that throws is reported through `report` and the others still run.
     // Main thread. Answers how many ran.
-    size_t run_pending(const std::function<void(const std::string&)>& report);
+    size_t run_pending(const report_line& report);
     // From now on callbacks are released at once instead of queued; the ones queued
     // are released too. Used when the host shuts down.
     void close();

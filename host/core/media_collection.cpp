@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "frame/api/exceptions.h"
@@ -22,8 +23,7 @@ bool is_missing(unsigned long error) { return error == ERROR_FILE_NOT_FOUND || e
 
 // Reads and parses one list file; answers false when it is missing or unreadable
 // (the latter reported).
-bool read_list(const std::wstring& path, const std::string& shown_name,
-               const std::function<void(const std::string&)>& report, track_list& out) {
+bool read_list(const std::wstring& path, const std::string& shown_name, const report_line& report, track_list& out) {
     std::vector<uint8_t> bytes;
     unsigned long error = 0;
     if (!read_whole_file(path, bytes, error)) {
@@ -65,7 +65,7 @@ service_ptr_t<metadb_handle> media_collection::handle_of(const track_list_entry&
     return m_tracks.handle_for(track_path_of(entry.path), entry.subsong);
 }
 
-void media_collection::load(const std::wstring& profile_folder, const std::function<void(const std::string&)>& report) {
+void media_collection::load(const std::wstring& profile_folder, const report_line& report) {
     m_library.clear();
     m_playlists.clear();
     m_active = host_playlist::no_item;
@@ -138,7 +138,7 @@ void media_collection::get_selection(size_t playlist, metadb_handle_list& out) c
         if (list.selected[i]) out.add_item(list.items[i].get_ptr());
 }
 
-bool media_collection::add_to_active_playlist(const std::vector<std::string>& paths, std::string& error) {
+void media_collection::add_to_active_playlist(const std::vector<std::string>& paths) {
     host_playlist fresh;
     host_playlist* list = playlist_at(m_active);
     if (!list) {
@@ -146,33 +146,24 @@ bool media_collection::add_to_active_playlist(const std::vector<std::string>& pa
         fresh.file_name = L"Default" + std::wstring(kPlaylistSuffix);
         list = &fresh;
     }
-    if (list->locked) {
-        error = "the playlist " + list->name + " is locked";
-        return false;
-    }
+    if (list->locked) throw message_exception("the playlist " + list->name + " is locked");
     // The file takes the paths as a user would write them; the playlist the handles.
     std::vector<std::string> lines;
     std::vector<service_ptr_t<metadb_handle>> handles;
     for (const std::string& path : paths) {
         std::string canonical = local_canonical_path(path);
-        if (canonical.empty()) {
-            error = "not a local file: " + path;
-            return false;
-        }
+        if (canonical.empty()) throw message_exception("not a local file: " + path);
         lines.push_back(local_path_of(canonical));
         handles.push_back(m_tracks.handle_for(canonical, 0));
     }
-    unsigned long code = 0;
     CreateDirectoryW(m_playlist_folder.c_str(), nullptr);
-    if (!append_to_track_list_file(m_playlist_folder + L"\\" + list->file_name, lines, code)) {
-        error = "could not save the playlist " + list->name + ": " + exception_win32(code).what();
-        return false;
-    }
+    if (std::optional<std::string> failure =
+            failure_of([&] { append_to_track_list_file(m_playlist_folder + L"\\" + list->file_name, lines); }))
+        throw message_exception("could not save the playlist " + list->name + ": " + *failure);
     list->items.insert(list->items.end(), handles.begin(), handles.end());
     list->selected.resize(list->items.size(), false);
     if (list == &fresh) {
         m_playlists.push_back(std::move(fresh));
         m_active = m_playlists.size() - 1;
     }
-    return true;
 }

@@ -5,11 +5,11 @@
 // and the focus, and adds tracks (saved at once). Main thread.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "frame/api/metadb_handle.h"
+#include "guarded_call.h"
 #include "track_database.h"
 
 struct track_list_entry;
@@ -35,7 +35,7 @@ public:
     // full path); other paths stay as written. The library lists each location once;
     // playlists keep repeats. Playlists come in the order of their file names,
     // compared without regard to case.
-    void load(const std::wstring& profile_folder, const std::function<void(const std::string&)>& report);
+    void load(const std::wstring& profile_folder, const report_line& report);
 
     const std::vector<service_ptr_t<metadb_handle>>& library_items() const { return m_library; }
     const std::vector<host_playlist>& playlists() const { return m_playlists; }
@@ -59,9 +59,9 @@ public:
     // Adds local files (UTF-8 paths) at the end of the active playlist; when there is
     // no playlist, one named "Default" is made for them. The playlist file is written
     // first (the old content kept, see append_to_track_list_file); only when that
-    // succeeds do the tracks join the playlist. Answers false with the reason in
-    // `error` (a locked playlist, a file that cannot be written); then nothing changed.
-    bool add_to_active_playlist(const std::vector<std::string>& paths, std::string& error);
+    // succeeds do the tracks join the playlist. Throws the reason (a locked playlist,
+    // a file that cannot be written); then nothing changed.
+    void add_to_active_playlist(const std::vector<std::string>& paths);
 
 private:
     service_ptr_t<metadb_handle> handle_of(const track_list_entry& entry);

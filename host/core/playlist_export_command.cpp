@@ -64,8 +64,7 @@ std::string folder_of(const std::string& path) {
 
 }  // namespace
 
-playlist_export_command::playlist_export_command(save_file_asker& asker, std::function<HWND()> owner,
-                                                 std::function<void(const std::string&)> print)
+playlist_export_command::playlist_export_command(save_file_asker& asker, std::function<HWND()> owner, report_line print)
     : m_asker(asker), m_owner(std::move(owner)), m_print(std::move(print)) {}
 
 service_ptr_t<contextmenu_item_node> playlist_export_command::instantiate_item(unsigned index,
@@ -148,13 +147,12 @@ void playlist_export_command::run(const metadb_handle_list& data) {
 
     std::string path = wide_to_utf8(chosen);
     std::string text = m3u8_text(path, tracks);
-    try {
-        write_file_replacing(chosen, text.data(), text.size());
-    } catch (const std::exception& e) {
-        std::string message = "Could not write the playlist " + path + ": " + e.what();
-        m_print(message);
-        uMessageBox(owner, message.c_str(), kCaption, MB_OK | MB_ICONERROR);
+    auto shown = [&](const std::string& line) {
+        m_print(line);
+        uMessageBox(owner, line.c_str(), kCaption, MB_OK | MB_ICONERROR);
+    };
+    if (!guarded_call(shown, "Could not write the playlist " + path,
+                      [&] { write_file_replacing(chosen, text.data(), text.size()); }))
         return;
-    }
     m_print("Playlist written: " + path + " (" + std::to_string(tracks.size()) + " tracks)");
 }

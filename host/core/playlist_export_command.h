@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frame/api/contextmenu.h"
+#include "guarded_call.h"
 #include "save_file_dialog.h"
 
 class playlist_export_command : public contextmenu_item {
@@ -17,8 +18,7 @@ public:
 
     // `asker` and the callbacks must outlive the command. `owner` gives the window
     // that owns the dialog and message boxes; `print` writes a console line.
-    playlist_export_command(save_file_asker& asker, std::function<HWND()> owner,
-                            std::function<void(const std::string&)> print);
+    playlist_export_command(save_file_asker& asker, std::function<HWND()> owner, report_line print);
 
     unsigned get_num_items() override { return 1; }
     service_ptr_t<contextmenu_item_node> instantiate_item(unsigned index, const metadb_handle_list& data,
@@ -46,5 +46,5 @@ public:
 private:
     save_file_asker& m_asker;
     std::function<HWND()> m_owner;
-    std::function<void(const std::string&)> m_print;
+    report_line m_print;
 };

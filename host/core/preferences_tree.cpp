@@ -29,21 +29,14 @@ candidate describe(const service_ptr_t<preferences_page>& page) {
 }  // namespace
 
 std::vector<preferences_node> arrange_preferences(const std::vector<service_ptr_t<preferences_page>>& pages,
-                                                  const std::function<void(const std::string&)>& report) {
+                                                  const report_line& report) {
     std::vector<candidate> all;
     candidate tools;
     tools.node.name = "Tools";
     tools.node.id = preferences_branches::tools;
     all.push_back(tools);
-    for (const auto& page : pages) {
-        try {
-            all.push_back(describe(page));
-        } catch (const std::exception& e) {
-            report(std::string("A preferences page was left out: ") + e.what());
-        } catch (...) {
-            report("A preferences page was left out: Unknown exception");
-        }
-    }
+    for (const auto& page : pages)
+        guarded_call(report, "A preferences page was left out", [&] { all.push_back(describe(page)); });
 
     // Parents by GUID: the first node that carries it.
     std::vector<size_t> top;

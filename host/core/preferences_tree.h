@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "frame/api/preferences_page_win.h"
+#include "guarded_call.h"
 
 struct preferences_node {
     static constexpr size_t top_level = static_cast<size_t>(-1);
@@ -25,4 +25,4 @@ struct preferences_node {
 // the top level. A page that throws while it is asked for its name, GUIDs or priority
 // is left out and named through `report`.
 std::vector<preferences_node> arrange_preferences(const std::vector<service_ptr_t<preferences_page>>& pages,
-                                                  const std::function<void(const std::string&)>& report);
+                                                  const report_line& report);

@@ -159,19 +159,14 @@ void preferences_window::open_node(size_t index) {
     HWND tree = GetDlgItem(handle(), IDC_PREFS_TREE);
     const bool keep_focus_in_tree = GetFocus() == tree;
     m_callback = service_new<page_callback, page_callback, preferences_page_callback>(this);
-    try {
-        if (auto latest = node.page.query<preferences_page_v3>())
-            m_instance = latest->instantiate(handle(), service_ptr_t<preferences_page_callback>(m_callback));
-        else
-            m_instance = open_first_revision_page(node.page, handle());
-        if (!m_instance || !m_instance->get_wnd()) throw message_exception("the page made no window");
-    } catch (const std::exception& e) {
-        m_context.report("Could not open the preferences page " + node.name + ": " + e.what());
+    if (!guarded_call(m_context.report, "Could not open the preferences page " + node.name, [&] {
+            if (auto latest = node.page.query<preferences_page_v3>())
+                m_instance = latest->instantiate(handle(), service_ptr_t<preferences_page_callback>(m_callback));
+            else
+                m_instance = open_first_revision_page(node.page, handle());
+            if (!m_instance || !m_instance->get_wnd()) throw message_exception("the page made no window");
+        }))
         close_page();
-    } catch (...) {
-        m_context.report("Could not open the preferences page " + node.name + ": Unknown exception");
-        close_page();
-    }
     if (m_instance) {
         // Placed in the page area, after the tree in the tab order. Its controls take
         // part in the window's tab order, and Enter and Escape in them press OK and
@@ -192,23 +187,14 @@ void preferences_window::close_page() {
     if (!m_instance) return;
     // The window goes first, while the instance still answers for it.
     HWND page_window = nullptr;
-    try {
-        page_window = m_instance->get_wnd();
-    } catch (...) {
-    }
+    (void)failure_of([&] { page_window = m_instance->get_wnd(); });
     if (page_window && IsWindow(page_window)) DestroyWindow(page_window);
     m_instance.reset();
 }
 
 void preferences_window::update_buttons() {
     uint32_t state = 0;
-    if (m_instance) {
-        try {
-            state = m_instance->get_state();
-        } catch (...) {
-            state = 0;
-        }
-    }
+    if (m_instance && failure_of([&] { state = m_instance->get_state(); })) state = 0;
     HWND apply = GetDlgItem(handle(), IDC_PREFS_APPLY);
     HWND reset = GetDlgItem(handle(), IDC_PREFS_RESET);
     HWND focus = GetFocus();
@@ -221,15 +207,7 @@ void preferences_window::update_buttons() {
 
 bool preferences_window::call_page(const char* what, const std::function<void()>& call) {
     const std::string name = m_open_node < m_nodes.size() ? m_nodes[m_open_node].name : std::string();
-    try {
-        call();
-        return true;
-    } catch (const std::exception& e) {
-        m_context.report(std::string("Could not ") + what + " the preferences page " + name + ": " + e.what());
-    } catch (...) {
-        m_context.report(std::string("Could not ") + what + " the preferences page " + name + ": Unknown exception");
-    }
-    return false;
+    return guarded_call(m_context.report, std::string("Could not ") + what + " the preferences page " + name, call);
 }
 
 void preferences_window::on_apply() {

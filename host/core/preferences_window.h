@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/dialog_window_win.h"
+#include "guarded_call.h"
 #include "preferences_tree.h"
 
 class preferences_window : private dialog_window {
@@ -25,7 +26,7 @@ public:
         // GUID `fallback_node`, else the first node.
         std::string page_name;
         guid fallback_node;
-        std::function<void(const std::string&)> report;  // console lines: failing pages
+        report_line report;  // console lines: failing pages
         // The window exists, before it shows.
         std::function<void(HWND window)> on_created;
         // The window is being destroyed, its page already closed; `selected` is the GUID

@@ -6,8 +6,7 @@
 
 #include "frame/utf16_win.h"
 
-save_file_asker::save_file_asker(bool scripted, std::deque<std::wstring> answers,
-                                 std::function<void(const std::string&)> print)
+save_file_asker::save_file_asker(bool scripted, std::deque<std::wstring> answers, report_line print)
     : m_scripted(scripted), m_answers(std::move(answers)), m_print(std::move(print)) {}
 
 bool save_file_asker::ask(HWND owner, const save_file_request& request, std::wstring& path) {

@@ -5,8 +5,9 @@
 #include <windows.h>
 
 #include <deque>
-#include <functional>
 #include <string>
+
+#include "guarded_call.h"
 
 struct save_file_request {
     std::wstring title;              // the dialog's caption
@@ -20,7 +21,7 @@ class save_file_asker {
 public:
     // Scripted: every question takes the next of `answers` (an empty answer cancels)
     // and is printed through `print`; with none left it is cancelled.
-    save_file_asker(bool scripted, std::deque<std::wstring> answers, std::function<void(const std::string&)> print);
+    save_file_asker(bool scripted, std::deque<std::wstring> answers, report_line print);
 
     // The chosen full path; false when the user cancelled (or the dialog failed,
     // which is printed).
@@ -29,5 +30,5 @@ public:
 private:
     bool m_scripted;
     std::deque<std::wstring> m_answers;
-    std::function<void(const std::string&)> m_print;
+    report_line m_print;
 };

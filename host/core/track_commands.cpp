@@ -3,29 +3,20 @@
 #include "frame/api/shared_win.h"
 
 context_menu build_context_menu(service_registry& registry, const metadb_handle_list& selection,
-                                const std::function<void(const std::string&)>& report) {
+                                const report_line& report) {
     return context_menu(registry.all_of<contextmenu_item>(), selection, report);
 }
 
 bool run_context_command(const context_menu& menu, size_t command, HWND owner, bool show_error,
-                         const std::function<void(const std::string&)>& report) {
-    std::string error;
-    try {
-        menu.run(command);
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "Unknown exception";
-    }
-    const std::string line = "Context menu command " + menu.path_of(command) + " failed: " + error;
-    report(line);
-    if (show_error) uMessageBox(owner, line.c_str(), "Context menu", MB_OK | MB_ICONERROR);
-    return false;
+                         const report_line& report) {
+    auto shown = [&](const std::string& line) {
+        report(line);
+        if (show_error) uMessageBox(owner, line.c_str(), "Context menu", MB_OK | MB_ICONERROR);
+    };
+    return guarded_call(shown, "Context menu command " + menu.path_of(command) + " failed", [&] { menu.run(command); });
 }
 
-void show_context_menu(const context_menu& menu, HWND owner, POINT at,
-                       const std::function<void(const std::string&)>& report) {
+void show_context_menu(const context_menu& menu, HWND owner, POINT at, const report_line& report) {
     if (menu.entries().empty()) return;
     // Identifier 0 is TrackPopupMenu's "nothing chosen": commands start at 1.
     menu_t popup = menu.create_popup(1);
@@ -39,7 +30,7 @@ void show_context_menu(const context_menu& menu, HWND owner, POINT at,
 }
 
 bool run_context_command_by_path(const context_menu& menu, const std::string& path, HWND owner,
-                                 const std::function<void(const std::string&)>& report) {
+                                 const report_line& report) {
     size_t command = menu.find(path);
     if (command == context_menu::no_command) {
         report("No context menu command " + path + " for the selection");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frame/api/exceptions.h"
 #include "frame/api/input.h"
 #include "frame/handles_win.h"
 #include "frame/utf16_win.h"
@@ -71,20 +72,16 @@ std::vector<std::string> track_files_below(const std::string& folder,
     return files;
 }
 
-bool track_files_of(const std::string& path, const std::function<bool(const std::string& path)>& claims,
-                    std::vector<std::string>& out, std::string& error) {
+void track_files_of(const std::string& path, const std::function<bool(const std::string& path)>& claims,
+                    std::vector<std::string>& out) {
     std::string trimmed = path;
     while (trimmed.size() > 3 && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
     DWORD attributes = GetFileAttributesW(utf8_to_wide(trimmed).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = "no such file or folder: " + path;
-        return false;
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw message_exception("no such file or folder: " + path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         std::vector<std::string> files = track_files_below(trimmed, claims);
         out.insert(out.end(), files.begin(), files.end());
     } else {
         out.push_back(trimmed);
     }
-    return true;
 }

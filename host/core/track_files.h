@@ -19,7 +19,7 @@ std::function<bool(const std::string& path)> decodable_file_test(service_registr
 std::vector<std::string> track_files_below(const std::string& folder,
                                            const std::function<bool(const std::string& path)>& claims);
 
-// What `path` (UTF-8) adds: the file itself, or the claimed files below a folder.
-// Answers false with the reason in `error` when the path does not exist.
-bool track_files_of(const std::string& path, const std::function<bool(const std::string& path)>& claims,
-                    std::vector<std::string>& out, std::string& error);
+// What `path` (UTF-8) adds, appended to `out`: the file itself, or the claimed files
+// below a folder. Throws when the path does not exist.
+void track_files_of(const std::string& path, const std::function<bool(const std::string& path)>& claims,
+                    std::vector<std::string>& out);

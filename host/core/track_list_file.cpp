@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "frame/api/exceptions.h"
 #include "frame/handles_win.h"
 
 namespace {
@@ -232,9 +233,10 @@ bool write_whole_file(const std::wstring& path, const std::vector<uint8_t>& byte
 
 }  // namespace
 
-bool append_to_track_list_file(const std::wstring& path, const std::vector<std::string>& paths, unsigned long& error) {
+void append_to_track_list_file(const std::wstring& path, const std::vector<std::string>& paths) {
     std::vector<uint8_t> bytes;
-    if (!read_whole_file(path, bytes, error) && error != ERROR_FILE_NOT_FOUND) return false;
+    unsigned long error = 0;
+    if (!read_whole_file(path, bytes, error) && error != ERROR_FILE_NOT_FOUND) throw exception_win32(error);
     int utf16 = 0;
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) utf16 = 1;
     if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) utf16 = 2;
@@ -244,12 +246,11 @@ bool append_to_track_list_file(const std::wstring& path, const std::vector<std::
     const std::wstring fresh = path + L".new";
     if (!write_whole_file(fresh, bytes, error)) {
         DeleteFileW(fresh.c_str());
-        return false;
+        throw exception_win32(error);
     }
     if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         DeleteFileW(fresh.c_str());
-        return false;
+        throw exception_win32(error);
     }
-    return true;
 }

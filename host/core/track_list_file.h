@@ -38,5 +38,5 @@ bool read_whole_file(const std::wstring& path, std::vector<uint8_t>& out, unsign
 // byte it holds and its encoding (UTF-16 when it starts with a UTF-16 byte-order mark,
 // else UTF-8); a missing file is created as UTF-8. The new content goes to a new file
 // beside it that then replaces the old one, so a failure leaves the old file as it
-// was. Answers false with the Windows error code in `error` when it cannot.
-bool append_to_track_list_file(const std::wstring& path, const std::vector<std::string>& paths, unsigned long& error);
+// was. Throws exception_win32 when it cannot.
+void append_to_track_list_file(const std::wstring& path, const std::vector<std::string>& paths);

@@ -24,16 +24,12 @@ bool tag_writer_impl::update_info_many(metadb_handle* const* tracks, const file_
         if (local.empty()) {
             reason = "not a local file";
         } else {
-            try {
-                media_write_tags(local, *infos[i]);
-            } catch (const std::exception& e) {
-                reason = e.what();
-            }
+            reason = failure_of([&] { media_write_tags(local, *infos[i]); }).value_or("");
         }
         m_tracks.forget_info(path);
         if (reason.empty()) continue;
         std::string line = "Could not write tags to " + (local.empty() ? path : local) + ": " + reason;
-        m_console.print(line);
+        m_report(line);
         failures += (failures.empty() ? "" : "\n") + line;
     }
     if (failures.empty()) return true;

@@ -2,9 +2,11 @@
 // the host's track database. Main thread.
 #pragma once
 
+#include <utility>
+
 #include "frame/api/metadb.h"
 #include "frame/api/tag_writer_win.h"
-#include "host_console.h"
+#include "guarded_call.h"
 #include "track_database.h"
 
 // Local paths are made canonical ("file://" and the full path) as the media
@@ -24,12 +26,12 @@ private:
 // answer it) lists them all.
 class tag_writer_impl : public tag_writer {
 public:
-    tag_writer_impl(track_database& tracks, host_console_impl& console) : m_tracks(tracks), m_console(console) {}
+    tag_writer_impl(track_database& tracks, report_line report) : m_tracks(tracks), m_report(std::move(report)) {}
     bool update_info(metadb_handle* track, const file_info& info, HWND owner, bool show_errors) override;
     bool update_info_many(metadb_handle* const* tracks, const file_info* const* infos, size_t count, HWND owner,
                           bool show_errors) override;
 
 private:
     track_database& m_tracks;
-    host_console_impl& m_console;
+    report_line m_report;
 };

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "core/main_window.h"
 #include "core/track_commands.h"
 #include "frame/api/library.h"
 #include "support/screenshot_win.h"
@@ -30,6 +31,7 @@ public:
         options.script_dialogs = script_dialogs;
         options.show_window = show;
         h = std::make_unique<host>(options);
+        script = std::make_unique<script_runner>(*h);
         h->start();
     }
     std::function<void(const std::string&)> report() {
@@ -38,6 +40,7 @@ public:
 
     scratch_folder scratch;
     std::unique_ptr<host> h;
+    std::unique_ptr<script_runner> script;
 };
 
 // A Windows menu as text: one line per entry, two spaces of indent per level, ">"

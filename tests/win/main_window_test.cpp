@@ -83,17 +83,16 @@ TEST(MainWindow, ScreenshotSavesThePaintedWindow) {
     CreateDirectoryW(scratch.sub(L"components").c_str(), nullptr);
     const std::wstring picture = scratch.sub(L"host.bmp");
     host_options options;
-    std::string error;
-    ASSERT_TRUE(parse_host_options({L"--screenshot", L"Vellora reference host|" + picture, L"--screenshot",
-                                    L"No such window|" + scratch.sub(L"none.bmp"), L"--quit"},
-                                   options, error))
-        << error;
+    ASSERT_NO_THROW(options =
+                        parse_host_options({L"--screenshot", L"Vellora reference host|" + picture, L"--screenshot",
+                                            L"No such window|" + scratch.sub(L"none.bmp"), L"--quit"}));
     options.components_folder = scratch.sub(L"components");
     options.profile_folder = scratch.sub(L"profile");
     host h(options);
+    script_runner script(h);
     int exit_code = -1;
     try {
-        exit_code = h.run();
+        exit_code = script.run();
     } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
     }

@@ -50,6 +50,7 @@ public:
             options.save_as_answers.push_back(answer.empty() ? answer : scratch.sub(answer));
         options.script_dialogs = true;
         h = std::make_unique<host>(options);
+        script = std::make_unique<script_runner>(*h);
         h->start();
     }
 
@@ -68,6 +69,7 @@ public:
 
     scratch_folder scratch;
     std::unique_ptr<host> h;
+    std::unique_ptr<script_runner> script;
 };
 
 std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -152,11 +154,10 @@ namespace {
 
 TEST(PlaylistExport, SaveAsAnswersComeFromTheCommandLine) {
     host_options options;
-    std::string error;
-    ASSERT_TRUE(parse_host_options({L"--save-as", L"C:\\x.m3u8", L"--save-as", L""}, options, error)) << error;
+    ASSERT_NO_THROW(options = parse_host_options({L"--save-as", L"C:\\x.m3u8", L"--save-as", L""}));
     EXPECT_EQ(options.save_as_answers, (std::vector<std::wstring>{L"C:\\x.m3u8", L""}));
     EXPECT_TRUE(options.script_dialogs);
-    EXPECT_FALSE(parse_host_options({L"--save-as"}, options, error));
+    EXPECT_THROW(parse_host_options({L"--save-as"}), message_exception);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/button_press.h"
+#include "core/main_window.h"
 #include "core/preferences_window_ids.h"
 #include "support/screenshot_win.h"
 #include "test_support.h"
@@ -233,13 +234,13 @@ std::vector<std::string> scripted_run(const std::vector<std::wstring>& actions, 
     scratch_folder scratch;
     copy_components(scratch.sub(L"components"), {L"vel_page_probe.dll"});
     host_options options;
-    std::string error;
-    EXPECT_TRUE(parse_host_options(actions, options, error)) << error;
+    EXPECT_NO_THROW(options = parse_host_options(actions));
     options.components_folder = scratch.sub(L"components");
     options.profile_folder = scratch.sub(L"profile");
     options.show_window = false;
     host h(options);
-    exit_code = h.run();
+    script_runner script(h);
+    exit_code = script.run();
     return h.console().lines();
 }
 
@@ -281,10 +282,9 @@ TEST(PreferencesScripted, QuitWithTheWindowOpenClosesItWithoutApplying) {
 }
 
 TEST(PreferencesScripted, PrefsNeedsAPageName) {
-    host_options options;
-    std::string error;
-    EXPECT_FALSE(parse_host_options({L"--prefs"}, options, error));
-    EXPECT_EQ("missing value after --prefs", error);
-    EXPECT_FALSE(parse_host_options({L"--prefs", L""}, options, error));
-    EXPECT_EQ("--prefs takes the name of a preferences page", error);
+    auto error_of = [](const std::vector<std::wstring>& args) {
+        return failure_of([&] { parse_host_options(args); }).value_or("(parsed)");
+    };
+    EXPECT_EQ("missing value after --prefs", error_of({L"--prefs"}));
+    EXPECT_EQ("--prefs takes the name of a preferences page", error_of({L"--prefs", L""}));
 }

@@ -120,9 +120,10 @@ stats_result collect(const stats_run& run) {
     stats_result result;
     {
         host h(options);
+        script_runner script(h);
         h.start();
         if (run.place_window) run.place_window(h.main_window_handle());
-        h.run();
+        script.run();
         result.lines = h.console().lines();
     }
     SetFileAttributesW(scratch.sub(L"components\\vel_upkeep.dll").c_str(), FILE_ATTRIBUTE_NORMAL);

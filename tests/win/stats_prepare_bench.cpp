@@ -74,12 +74,13 @@ double time_check_start(const std::wstring& components, const std::wstring& prof
     options.http_mappings = {L"updates.tendwell.test:80=127.0.0.1:" + std::to_wstring(recorder.port())};
     options.actions = {{host_action::wait_console, 60000, "[Autoupdate] I/O error"}, {host_action::quit}};
     host h(options);
+    script_runner script(h);
     h.start();
     const auto start = clock_type::now();
     h.menu().execute_by_name("Check for updates...");
     const double elapsed = milliseconds_since(start);
     if (also) also(h);
-    h.run();
+    script.run();
     if (recorder.requests().size() != 1) std::printf("warning: %zu requests sent\n", recorder.requests().size());
     return elapsed;
 }

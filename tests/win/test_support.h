@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/component_loader.h"
 #include "core/host.h"
+#include "core/host_menu.h"
+#include "core/host_services.h"
+#include "core/script_runner.h"
+#include "frame/api/host_api_win.h"
 #include "frame/utf16_win.h"
 
 // The folder of the running test program (the build's bin folder).

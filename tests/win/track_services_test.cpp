@@ -26,12 +26,14 @@ public:
         host_options options = test_host_options(scratch.sub(L"components"), scratch.sub(L"profile"));
         options.script_dialogs = true;
         h = std::make_unique<host>(options);
+        script = std::make_unique<script_runner>(*h);
         h->start();
         probe = only_instance<decode_probe>(*h);
         CreateDirectoryW(scratch.sub(L"media").c_str(), nullptr);
     }
     ~track_host() {
         probe.reset();
+        script.reset();
         h.reset();
     }
     // Writes a media file; answers its path as the host names tracks ("file://...").
@@ -47,6 +49,7 @@ public:
 
     scratch_folder scratch;
     std::unique_ptr<host> h;
+    std::unique_ptr<script_runner> script;
     service_ptr_t<decode_probe> probe;
 };
 

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/component_loader.h"
 #include "core/host.h"
+#include "core/host_menu.h"
+#include "core/host_services.h"
+#include "core/script_runner.h"
+#include "frame/api/host_api_win.h"
 
 // Runs messages as the host's message loop does: the windows registered with the
 // host's modeless-dialog service get their keyboard handling (Tab, Enter, Escape)

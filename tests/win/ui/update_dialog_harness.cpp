@@ -168,6 +168,7 @@ dialog_host::dialog_host(const update_server_process& server, const stored_setti
     options.script_dialogs = true;
     options.http_mappings.push_back(L"updates.tendwell.test:80=127.0.0.1:" + std::to_wstring(server.port()));
     m_host = std::make_unique<host>(options);
+    m_script = std::make_unique<script_runner>(*m_host);
     m_host->start();
 }
 
@@ -201,6 +202,7 @@ HWND dialog_host::check_and_wait_for_dialog() {
 }
 
 saved_settings dialog_host::shut_down() {
+    m_script.reset();
     m_host.reset();
     return settings_of(read_file(m_scratch.sub(L"profile\\configuration\\vel_upkeep.dll.cfg")));
 }

@@ -66,6 +66,7 @@ public:
 private:
     scratch_folder m_scratch;
     std::unique_ptr<host> m_host;
+    std::unique_ptr<script_runner> m_script;  // answers the host's message boxes
 };
 
 // `text` escaped for the inside of a JSON string (quotes and backslashes), for
