@@ -56,9 +56,6 @@ public:
     host& get() { return *m_host; }
     // Picks "Check for updates..." and waits for the update list dialog.
     HWND check_and_wait_for_dialog();
-    // Runs the message loop until `done` answers true or `timeout_ms` passes.
-    bool pump_until(const std::function<bool()>& done, DWORD timeout_ms = 30000);
-    void pump_for(DWORD ms);
     // Ends the host (saving the configuration) and reads the notifier's settings back.
     saved_settings shut_down();
     const std::wstring& folder() const { return m_scratch.path(); }
