@@ -12,7 +12,7 @@
 #     SIGTERM (the server writes what it queued), then waits until it has ended;
 #     SIGKILL after 10 s.
 
-update_server_dev_key="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/server/dev-keys/development-only-update-key-private.pem"
+update_server_dev_key="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/server/dev-keys/development-only-update-key-private.pem"
 
 update_server_start() {
   local server=$1 log=$2 lines pid port= i

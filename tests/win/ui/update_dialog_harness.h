@@ -1,6 +1,7 @@
 // A harness for window-level tests of the update notifier's dialogs: the real update
-// server (a Linux program, started through Wine), the reference host in this process
-// with the real vel_upkeep.dll, and helpers that pump messages until something shows.
+// server (a Linux program, started through Wine by scripts/update_server.sh), the
+// reference host in this process with the real vel_upkeep.dll, and helpers that find
+// and read its windows (the tests pump messages with message_pump.h).
 #pragma once
 
 #include <windows.h>
@@ -16,7 +17,8 @@
 #include "test_support.h"
 
 // The update server with a catalogue, on a free loopback port. Paths are Linux paths
-// under the folder named by the environment variable VL_TEST_WORK.
+// under the folder named by the environment variable VL_TEST_WORK; the shell starter is
+// VL_UPDATE_SERVER_STARTER, the server VL_UPDATE_SERVER.
 class update_server_process {
 public:
     explicit update_server_process(const std::string& catalogue_json);
