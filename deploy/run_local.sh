@@ -17,6 +17,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/update_server.sh"
+# Nodes in sessions of their own: a terminal's Ctrl-C for this script does not reach them.
+UPDATE_SERVER_OWN_SESSION=1
 
 die() {
   echo "run_local: $*" >&2
