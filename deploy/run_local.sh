@@ -16,6 +16,9 @@
 # are also in DIR/balancer.port and DIR/node-K.port.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/update_server.sh"
+# Nodes in sessions of their own: a terminal's Ctrl-C for this script does not reach them.
+UPDATE_SERVER_OWN_SESSION=1
 
 die() {
   echo "run_local: $*" >&2
@@ -103,23 +106,12 @@ node_db() {
 
 # Starts node K on PORT (0: a free one, then recorded) and waits until it listens.
 start_node() {
-  local k=$1 port=$2 log=$dir/node-$1.log lines i pid
-  local args=(serve --db "$(node_db "$k")" --key "$key" --public-url "$public_url" --listen 127.0.0.1 --port "$port")
+  local k=$1 log=$dir/node-$1.log
+  local args=(--db "$(node_db "$k")" --key "$key" --public-url "$public_url" --listen 127.0.0.1 --port "$2")
   [ "$store" = sqlite ] && args+=(--stats-db "$dir/node-$k-statistics.db")
-  touch "$log"
-  lines=$(wc -l <"$log")
-  # Its own session: a terminal's Ctrl-C for this script does not reach the node.
-  setsid "$server" "${args[@]}" </dev/null >>"$log" 2>&1 &
-  pid=$!
-  echo "$pid" >"$dir/node-$k.pid"
-  for ((i = 0; i < 100; i++)); do
-    port=$(tail -n +"$((lines + 1))" "$log" | grep '"listening"' | grep -o '127\.0\.0\.1:[0-9]*' | head -1 | cut -d: -f2 || true)
-    [ -n "$port" ] && break
-    runs "$pid" update-server || { tail -5 "$log" >&2; die "node $k ended at start (log: $log)"; }
-    sleep 0.1
-  done
-  [ -n "$port" ] || die "node $k does not listen after 10 s (log: $log)"
-  echo "$port" >"$dir/node-$k.port"
+  update_server_start "$server" "$log" "${args[@]}" || die "node $k did not start (log: $log)"
+  echo "$update_server_pid" >"$dir/node-$k.pid"
+  echo "$update_server_port" >"$dir/node-$k.port"
 }
 
 write_haproxy_config() {

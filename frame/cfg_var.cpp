@@ -18,18 +18,19 @@ cfg_var::cfg_var(const guid& id) : m_guid(id), m_next(g_cfg_list_head) { g_cfg_l
 
 cfg_var* cfg_var::list_head() { return g_cfg_list_head; }
 
-void cfg_write_all(cfg_var* head, vellora_io::stream_writer& out, abort_callback& abort) {
+void cfg_write_record(const cfg_var& var, vellora_io::stream_writer& out, abort_callback& abort) {
     memory_stream_writer payload;
-    for (cfg_var* var = head; var; var = var->get_next()) {
-        payload.clear();
-        var->write_payload(payload, abort);
-        if (payload.data().size() > UINT32_MAX) throw exception_overflow();
-        uint8_t id[16];
-        var->get_guid().to_bytes(id);
-        out.write(id, 16, abort);
-        write_u32(out, static_cast<uint32_t>(payload.data().size()), abort);
-        if (!payload.data().empty()) out.write(payload.data().data(), payload.data().size(), abort);
-    }
+    var.write_payload(payload, abort);
+    if (payload.data().size() > UINT32_MAX) throw exception_overflow();
+    uint8_t id[16];
+    var.get_guid().to_bytes(id);
+    out.write(id, 16, abort);
+    write_u32(out, static_cast<uint32_t>(payload.data().size()), abort);
+    if (!payload.data().empty()) out.write(payload.data().data(), payload.data().size(), abort);
+}
+
+void cfg_write_all(cfg_var* head, vellora_io::stream_writer& out, abort_callback& abort) {
+    for (cfg_var* var = head; var; var = var->get_next()) cfg_write_record(*var, out, abort);
 }
 
 void cfg_read_all(cfg_var* head, vellora_io::stream_reader& in, abort_callback& abort) {

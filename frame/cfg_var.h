@@ -40,6 +40,9 @@ private:
     cfg_var* m_next;
 };
 
+// Writes one variable's record: GUID, u32 payload size, payload.
+void cfg_write_record(const cfg_var& var, vellora_io::stream_writer& out, abort_callback& abort);
+
 // Writes every variable of the list starting at `head`, in list order.
 void cfg_write_all(cfg_var* head, vellora_io::stream_writer& out, abort_callback& abort);
 

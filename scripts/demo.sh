@@ -17,7 +17,7 @@ scripts/setup.sh
 source scripts/display.sh
 start_display
 cmake --preset native >/dev/null
-cmake --build --preset native --target update-server
+cmake --build --preset native --target update-server settings-file
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --target vlhost vel_upkeep vel_porter lame_launcher
 
@@ -27,14 +27,10 @@ out=build/demo
 rm -rf "$out"
 mkdir -p "$out/profile/configuration"
 # Statistics consent already answered "no" and no automatic checks, so the manual check
-# below is the one that runs.
-printf '\x34\xc4\xcf\x89\xfb\xe4\x07\x47\x93\xec\xe8\x68\xd2\xf1\x61\x4a\x04\x00\x00\x00\x00\x00\x00\x00' \
-  >"$out/profile/configuration/vel_upkeep.dll.cfg"
-printf '\xa4\x13\xee\x7e\x4b\x65\x14\x4c\xaf\xe0\x6c\xec\x02\x48\x39\xc1\x04\x00\x00\x00\x00\x00\x00\x00' \
-  >>"$out/profile/configuration/vel_upkeep.dll.cfg"
-# The install notice is turned off, so that "Download and install" goes straight on.
-printf '\xff\xdb\x44\x8a\x73\xf1\x31\x4c\x81\x36\x92\xea\x4c\x9c\xdf\xaa\x01\x00\x00\x00\x01' \
-  >>"$out/profile/configuration/vel_upkeep.dll.cfg"
+# below is the one that runs; the install notice is turned off, so that "Download and
+# install" goes straight on.
+build/native/bin/settings-file "$out/profile/configuration/vel_upkeep.dll.cfg" \
+  stats_consent=0 check_interval_hours=0 install_notice_off=1
 profile="Z:$(pwd | tr / '\\')\\build\\demo\\profile"
 
 # Turns the host's BMP pictures into PNGs and fails loudly when one is mostly one colour
@@ -52,13 +48,11 @@ save_pictures() {
 }
 
 server=build/native/bin/update-server
+source scripts/update_server.sh
 "$server" catalogue import --db "$out/catalogue.db" --from scripts/demo/catalogue.json
-"$server" serve --db "$out/catalogue.db" --key server/dev-keys/development-only-update-key-private.pem \
-  --public-url http://updates.tendwell.test/au --port 0 2>"$out/server.log" &
-server_pid=$!
+update_server_start "$server" "$out/server.log" --db "$out/catalogue.db"
+server_pid=$update_server_pid port=$update_server_port
 trap 'kill $server_pid 2>/dev/null || true; [ -z "${VL_XVFB_PID:-}" ] || kill "$VL_XVFB_PID" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do grep -q listening "$out/server.log" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/.*"detail":"127.0.0.1:\([0-9]*\),.*/\1/p' "$out/server.log" | head -1)
 echo "Update server on port $port"
 
 # The host saves its pictures itself (--screenshot), each window repainted first: the

@@ -31,15 +31,9 @@ trap cleanup EXIT
 "$maker" catalogue "$components" "$work/catalogue.json"
 "$maker" "$body_kind" "$components" "$work/body.bin"
 "$server" catalogue import --db "$work/catalogue.db" --from "$work/catalogue.json" 2>/dev/null
-"$server" serve --db "$work/catalogue.db" --key server/dev-keys/development-only-update-key-private.pem \
-  --public-url http://updates.tendwell.test/au --port 0 2>"$work/server.log" &
-pid=$!
-for _ in $(seq 100); do
-  port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/server.log" | head -1 | cut -d: -f2 || true)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/server.log" >&2; exit 1; }
+source scripts/update_server.sh
+update_server_start "$server" "$work/server.log" --db "$work/catalogue.db"
+pid=$update_server_pid port=$update_server_port
 
 echo "request: $components components$([ "$body_kind" = body+s ] && echo " and statistics"), $(stat -c %s "$work/body.bin") bytes posted"
 BODY_FILE="$work/body.bin" wrk -t"$threads" -c"$connections" -d"${duration}s" --latency \

@@ -18,14 +18,12 @@ cat >"$work/catalogue.json" <<'JSON'
 {"components":[{"fileName":"vel_upkeep.dll","name":"Tendwell","version":"2"},
 {"fileName":"vel_porter.dll","name":"Send to Device","version":"1.2"}]}
 JSON
+source "$(dirname "$0")/../../scripts/update_server.sh"
 "$server" catalogue import --db "$work/catalogue.db" --from "$work/catalogue.json" >/dev/null || exit 1
-"$server" serve --db "$work/catalogue.db" --key "$(dirname "$0")/../../server/dev-keys/development-only-update-key-private.pem" \
-  --public-url http://updates.tendwell.test/au --port 0 2>"$work/server.log" &
-server_pid=$!
+update_server_start "$server" "$work/server.log" --db "$work/catalogue.db" || exit 1
+server_pid=$update_server_pid port=$update_server_port
 relay_pid=
 trap 'kill $server_pid $relay_pid 2>/dev/null' EXIT
-for _ in $(seq 50); do grep -q listening "$work/server.log" && break; sleep 0.1; done
-port=$(sed -n 's/.*"detail":"127.0.0.1:\([0-9]*\),.*/\1/p' "$work/server.log" | head -1)
 if [ "$mode" = stats-check ]; then
   python3 "$(dirname "$0")/request_relay.py" "$port" "$work/requests.jsonl" >"$work/relay.port" &
   relay_pid=$!
@@ -35,15 +33,12 @@ fi
 
 # The update notifier's variables, last defined first: notice off, consent 0 (1 for
 # stats-check), hidden {vel_porter.dll: 1.2}, last check time (long ago), interval 48 hours.
+# settings-file is built beside the server.
 stream="$work/profile/configuration/vel_upkeep.dll.cfg"
-consent='\x00'
-[ "$mode" = stats-check ] && consent='\x01'
-printf '\xff\xdb\x44\x8a\x73\xf1\x31\x4c\x81\x36\x92\xea\x4c\x9c\xdf\xaa\x01\x00\x00\x00\x01' >"$stream"
-printf '\x34\xc4\xcf\x89\xfb\xe4\x07\x47\x93\xec\xe8\x68\xd2\xf1\x61\x4a\x04\x00\x00\x00'"$consent"'\x00\x00\x00' >>"$stream"
-printf '\x4f\x0f\xb5\x1f\xd4\x1b\x01\x4f\xb0\x65\xd2\x27\xf6\x7f\xda\x62\x1d\x00\x00\x00' >>"$stream"
-printf '\x01\x00\x00\x00\x0e\x00\x00\x00vel_porter.dll\x03\x00\x00\x001.2' >>"$stream"
-printf '\xa9\x74\x5f\xb4\x65\xa9\xe6\x41\x8e\x81\x00\xb2\x11\x9c\x09\x5d\x08\x00\x00\x00\x00\x80\x3e\xd5\xde\xb1\x9d\x01' >>"$stream"
-printf '\xa4\x13\xee\x7e\x4b\x65\x14\x4c\xaf\xe0\x6c\xec\x02\x48\x39\xc1\x04\x00\x00\x00\x30\x00\x00\x00' >>"$stream"
+consent=0
+[ "$mode" = stats-check ] && consent=1
+"$(dirname "$server")/settings-file" "$stream" install_notice_off=1 stats_consent=$consent \
+  hidden_updates=vel_porter.dll=1.2 last_check_time=116444736000000000 check_interval_hours=48 || exit 1
 cp "$stream" "$work/stored.cfg"
 
 check_actions=(--resolve "updates.tendwell.test:80=127.0.0.1:$port" --wait-console "[Autoupdate] ")
@@ -92,7 +87,7 @@ grep -qF "Components loaded: 2" "$work/profile/vlhost.log" || { echo "FAIL: log 
 if [ "$mode" = stats-check ]; then
   python3 "$(dirname "$0")/plausible_statistics.py" "$work/requests.jsonl" || failures=1
   # The server writes what it queued when it stops; then its export shows what it kept.
-  kill -TERM "$server_pid"; wait "$server_pid" 2>/dev/null
+  update_server_stop "$server_pid"
   "$server" statistics export --db "$work/statistics.db" >"$work/stored.jsonl" ||
     { echo "FAIL: the statistics could not be exported"; failures=1; }
   python3 "$(dirname "$0")/stored_statistics.py" "$work/requests.jsonl" "$work/stored.jsonl" || failures=1

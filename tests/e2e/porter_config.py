@@ -6,10 +6,10 @@ The stream is one record per variable: its GUID in memory layout (16 bytes), the
 payload's size (u32, little-endian), the payload (UTF-8 text, an i32, or a GUID in memory layout)."""
 
 import os
-import struct
-import uuid
 
-# vel_porter's variables (GUID, kind).
+from settings_file import settings_stream
+
+# vel_porter's variables (GUID, kind), for reading a stored configuration back.
 VARIABLES = {
     "device_paths": ("{FC6ED904-B302-497D-92AF-30589284C8AA}", "string"),
     "tag_sources": ("{F9B375D2-8215-4375-B2FF-B5D430C18325}", "int"),
@@ -25,18 +25,8 @@ VARIABLES = {
 
 
 def porter_stream(**values):
-    """A stored configuration of vel_porter with the given variables set."""
-    out = b""
-    for name, value in values.items():
-        guid_text, kind = VARIABLES[name]
-        if kind == "string":
-            payload = value.encode("utf-8")
-        elif kind == "guid":
-            payload = uuid.UUID(value).bytes_le
-        else:
-            payload = struct.pack("<i", value)
-        out += uuid.UUID(guid_text).bytes_le + struct.pack("<I", len(payload)) + payload
-    return out
+    """A stored configuration of vel_porter with the given variables set, in that order."""
+    return settings_stream(*(f"{name}={value}" for name, value in values.items()))
 
 
 def wine_prefix_of(wine_run):

@@ -19,12 +19,12 @@ import uuid
 
 from host_process import run_vlhost
 from http_test_support import read_request
+from settings_file import settings_stream
+from update_server import UpdateServer
 
 WINE_RUN, BIN, SERVER, WORK = sys.argv[1:5]
 HOST_NAME = "updates.tendwell.test"
 PUBLIC_URL = "http://updates.tendwell.test/au"
-KEYS = os.path.join(os.path.dirname(__file__), "..", "..", "server", "dev-keys")
-PRIVATE_KEY = os.path.join(KEYS, "development-only-update-key-private.pem")
 MENU = "Check for updates..."
 HOUR = 36000000000
 
@@ -50,14 +50,6 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def guid_bytes(text):
-    return uuid.UUID(text).bytes_le
-
-
-def record(guid, payload):
-    return guid_bytes(guid) + struct.pack("<I", len(payload)) + payload
-
-
 INTERVAL = "7EEE13A4-654B-4C14-AFE0-6CEC024839C1"
 LAST_CHECK = "B45F74A9-A965-41E6-8E81-00B2119C095D"
 HIDDEN = "1FB50F4F-1BD4-4F01-B065-D227F67FDA62"
@@ -67,12 +59,9 @@ CONSENT = "89CFC434-E4FB-4707-93EC-E868D2F1614A"
 def upkeep_stream(interval=0, last_check=0, hidden=None, consent=0):
     """The notifier's stored variables (the order does not matter when reading)."""
     hidden = hidden or {}
-    texts = b"".join(struct.pack("<I", len(k.encode())) + k.encode() + struct.pack("<I", len(v.encode())) + v.encode()
-                     for k, v in sorted(hidden.items()))
-    return (record(CONSENT, struct.pack("<i", consent)) +
-            record(HIDDEN, struct.pack("<I", len(hidden)) + texts) +
-            record(LAST_CHECK, struct.pack("<Q", last_check)) +
-            record(INTERVAL, struct.pack("<i", interval)))
+    entries = [f"hidden_updates={k}={v}" for k, v in hidden.items()] or ["hidden_updates="]
+    return settings_stream(f"stats_consent={consent}", *entries, f"last_check_time={last_check}",
+                           f"check_interval_hours={interval}")
 
 
 def read_upkeep_stream(data):
@@ -96,45 +85,6 @@ def read_hidden(payload):
         result[key] = payload[pos + 4:pos + 4 + n].decode()
         pos += 4 + n
     return result
-
-
-class UpdateServer:
-    """The real update server on a free loopback port."""
-
-    def __init__(self, folder, catalogue, fault=None, message=None, key=PRIVATE_KEY):
-        os.makedirs(folder, exist_ok=True)
-        self.db = os.path.join(folder, "catalogue.db")
-        if os.path.exists(self.db):
-            os.remove(self.db)
-        with open(os.path.join(folder, "catalogue.json"), "w") as f:
-            f.write(catalogue)
-        subprocess.run([SERVER, "catalogue", "import", "--db", self.db, "--from",
-                        os.path.join(folder, "catalogue.json")], check=True, capture_output=True)
-        args = [SERVER, "serve", "--db", self.db, "--key", key, "--public-url", PUBLIC_URL, "--port", "0"]
-        if fault:
-            args += ["--test-fault", fault]
-        if message:
-            args += ["--message", message]
-        self.process = subprocess.Popen(args, stderr=subprocess.PIPE, text=True)
-        self.log = []
-        line = self.process.stderr.readline()
-        self.log.append(line)
-        self.port = int(line.split('"detail":"127.0.0.1:')[1].split(",")[0])
-        self.reader = threading.Thread(target=self._read_log, daemon=True)
-        self.reader.start()
-
-    def _read_log(self):
-        for line in self.process.stderr:
-            self.log.append(line)
-
-    def requests(self):
-        return sum('"path":"/au"' in line for line in self.log)
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-        self.reader.join(timeout=10)
-        self.process.stderr.close()
 
 
 class LoopbackListener:
@@ -259,9 +209,11 @@ class UpdateCheckTests(unittest.TestCase):
         shutil.rmtree(path, ignore_errors=True)
         return path
 
-    def server(self, catalogue=CATALOGUE_OUTDATED, **options):
+    def server(self, catalogue=CATALOGUE_OUTDATED, fault=None, message=None, **options):
         UpdateCheckTests.counter += 1
-        s = UpdateServer(os.path.join(WORK, f"server-{UpdateCheckTests.counter}"), catalogue, **options)
+        extra = (["--test-fault", fault] if fault else []) + (["--message", message] if message else [])
+        s = UpdateServer(SERVER, os.path.join(WORK, f"server-{UpdateCheckTests.counter}"), catalogue=catalogue,
+                         public_url=PUBLIC_URL, extra=extra, **options)
         self.addCleanup(s.stop)
         return s
 

@@ -58,11 +58,11 @@ TEST(MainWindow, ViewConsoleFromTheKeyboardFocusesTheConsolePane) {
     for (int attempt = 0; attempt < 5 && !kept_active; ++attempt) {
         SetForegroundWindow(window);
         SetFocus(window);  // the playlist view takes it
-        run_host_messages(h, 200);
+        pump_for(200, host_dialog_keys(h));
         if (GetForegroundWindow() != window) continue;
         ASSERT_NE(console, GetFocus());
         SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
-        run_host_messages(h, 500);
+        pump_for(500, host_dialog_keys(h));
         kept_active = GetForegroundWindow() == window;
     }
     ASSERT_TRUE(kept_active) << "the main window never stayed active while the keys were typed";

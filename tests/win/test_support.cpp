@@ -120,17 +120,11 @@ void press_key(WORD key, bool control) {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
-void run_host_messages(host& h, DWORD ms) {
-    auto registry = only_instance<modeless_dialog_manager>(h);
-    auto* dialogs = static_cast<modeless_dialog_manager_impl*>(registry.get_ptr());
-    const DWORD start = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (dialogs && dialogs->pre_translate(message)) continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    } while (GetTickCount() - start < ms);
+message_filter host_dialog_keys(host& h) {
+    return [&h](MSG& message) {
+        // The host registered its own registry object, so this is the one vlhost's loop asks.
+        auto registry = only_instance<modeless_dialog_manager>(h);
+        auto* dialogs = static_cast<modeless_dialog_manager_impl*>(registry.get_ptr());
+        return dialogs && dialogs->pre_translate(message);
+    };
 }

@@ -16,6 +16,7 @@
 #include "core/script_runner.h"
 #include "frame/api/host_api_win.h"
 #include "frame/utf16_win.h"
+#include "message_pump.h"
 
 // The folder of the running test program (the build's bin folder).
 std::wstring program_folder();
@@ -63,7 +64,7 @@ service_ptr_t<T> only_instance(host& h) {
 // Presses `key` on the keyboard (with Ctrl held when `control`), as the user does: the
 // window with the focus gets it through the message queue.
 void press_key(WORD key, bool control = false);
-// Runs the messages of `ms` milliseconds as vlhost's message loop does: the windows
-// registered with the host's modeless-dialog service get their keyboard handling (Tab,
-// Enter, Escape) first.
-void run_host_messages(host& h, DWORD ms);
+// What vlhost's message loop offers each message first: the windows registered with the
+// host's modeless-dialog service get their keyboard handling (Tab, Enter, Escape). For
+// the shared pump (message_pump.h); `h` must outlive the filter.
+message_filter host_dialog_keys(host& h);

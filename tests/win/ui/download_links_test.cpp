@@ -51,7 +51,7 @@ TEST(DownloadLinks, LogPageLinksOnlyWebPagesAndNamesTheOthersOnce) {
     dialog_host h(server, settings);
     HWND dialog = h.check_and_wait_for_dialog();
     ASSERT_TRUE(dialog);
-    h.pump_for(GetDoubleClickTime() + 300);  // the click guard
+    pump_for(GetDoubleClickTime() + 300);  // the click guard
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_UL_INSTALL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_UL_INSTALL)));
     ASSERT_EQ(nullptr, find_update_list_dialog());

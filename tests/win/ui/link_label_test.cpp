@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/screenshot_win.h"
+#include "tests/win/message_pump.h"
 #include "upkeep/settings/link_label_win.h"
 
 namespace {
@@ -111,20 +112,7 @@ HWND create_dialog(const std::wstring& title, short cx, short cy, const std::vec
 }
 
 // Runs the dialog's message loop until the queue is empty and `ms` have passed.
-void pump(HWND dialog, DWORD ms = 0) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!dialog || !IsDialogMessageW(dialog, &msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        if (GetTickCount() - start >= ms) return;
-        Sleep(10);
-    }
-}
+void pump(HWND dialog, DWORD ms = 0) { pump_for(ms, dialog_keys(dialog)); }
 
 // ---- Pixels of a painted control ----
 
@@ -910,10 +898,7 @@ TEST_F(LinkLabel, AttachFailsWithoutTouchingTheControl) {
         foreign =
             CreateWindowExW(0, L"STATIC", kMarkupText, SS_LEFT, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
         SetEvent(made);
-        while (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        }
+        pump_until([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, INFINITE);
         DestroyWindow(foreign);
     });
     WaitForSingleObject(made, INFINITE);

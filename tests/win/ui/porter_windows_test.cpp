@@ -247,9 +247,7 @@ TEST_F(PorterWindows, CommandObjectAnswersEverySlot) {
     g_dialogs_seen = 0;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, drive_dialog);
     commands->item_execute_simple(1, kSelect, one, guid{});
-    MSG msg;
-    for (DWORD until = GetTickCount() + 300; GetTickCount() < until;)
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    pump_for(300);
     KillTimer(nullptr, timer);
     EXPECT_EQ(0, g_dialogs_seen);
     // The null sub-command runs the command: its dialog shows (and is cancelled).
@@ -365,15 +363,7 @@ HWND create_parent_window() {
 }
 
 // Runs messages as a preferences window does: its dialog keys first.
-void pump(HWND top, DWORD ms) {
-    MSG msg;
-    for (DWORD until = GetTickCount() + ms; GetTickCount() < until; Sleep(5))
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (IsDialogMessageW(top, &msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-}
+void pump(HWND top, DWORD ms) { pump_for(ms, dialog_keys(top)); }
 
 void press(HWND top, WORD key, bool control) {
     press_key(key, control);
@@ -565,16 +555,16 @@ TEST_F(PorterWindows, EnterAndEscapeInTheDevicePathsBoxPressTheWindowsButtons) {
         SetFocus(paths);
         const int end = GetWindowTextLengthW(paths);
         SendMessageW(paths, EM_SETSEL, static_cast<WPARAM>(end), end);
-        run_host_messages(*h, 100);
+        pump_for(100, host_dialog_keys(*h));
         press_key(c.key, c.control);
-        run_host_messages(*h, 200);
+        pump_for(200, host_dialog_keys(*h));
         EXPECT_EQ(c.pressed, pressed);
         EXPECT_EQ(c.window_stays, h->preferences_window_handle() != nullptr);
         if (c.window_stays) {
             EXPECT_EQ(c.text_after, window_text(paths));
             RemoveWindowSubclass(window, &record_buttons, 1);
             SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
-            run_host_messages(*h, 100);
+            pump_for(100, host_dialog_keys(*h));
         }
         ASSERT_EQ(nullptr, h->preferences_window_handle());
     }

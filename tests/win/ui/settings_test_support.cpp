@@ -2,39 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/host_ui_services.h"
 #include "frame/utf16_win.h"
 #include "test_support.h"
 #include "tests/support/screenshot_win.h"
-
-host_loop::host_loop(host& h) : m_host(h) {}
-
-void host_loop::run_pending() {
-    // The host registered its own registry object, so this is the one vlhost's loop asks.
-    auto registry = only_instance<modeless_dialog_manager>(m_host);
-    auto* dialogs = static_cast<modeless_dialog_manager_impl*>(registry.get_ptr());
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (dialogs && dialogs->pre_translate(message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-bool host_loop::run_until(const std::function<bool()>& done, DWORD timeout_ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        run_pending();
-        if (done()) return true;
-        if (GetTickCount() - start > timeout_ms) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
-
-void host_loop::run_for(DWORD ms) {
-    const DWORD start = GetTickCount();
-    run_until([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
 
 size_t count_lines_starting(const std::vector<std::string>& lines, const std::string& prefix) {
     size_t n = 0;

@@ -16,20 +16,20 @@
 #include "core/host_services.h"
 #include "core/script_runner.h"
 #include "frame/api/host_api_win.h"
+#include "test_support.h"
 
 // Runs messages as the host's message loop does: the windows registered with the
 // host's modeless-dialog service get their keyboard handling (Tab, Enter, Escape)
 // first.
 class host_loop {
 public:
-    explicit host_loop(host& h);
+    explicit host_loop(host& h) : m_keys(host_dialog_keys(h)) {}
     // Until `done` answers true (then true) or `timeout_ms` passed (then false).
-    bool run_until(const std::function<bool()>& done, DWORD timeout_ms);
-    void run_for(DWORD ms);
+    bool run_until(const std::function<bool()>& done, DWORD timeout_ms) { return pump_until(done, timeout_ms, m_keys); }
+    void run_for(DWORD ms) { pump_for(ms, m_keys); }
 
 private:
-    void run_pending();
-    host& m_host;
+    message_filter m_keys;
 };
 
 size_t count_lines_starting(const std::vector<std::string>& lines, const std::string& prefix);

@@ -1,5 +1,3 @@
-#include <winsock2.h>
-
 #include "update_dialog_harness.h"
 
 #include <commctrl.h>
@@ -43,31 +41,6 @@ void run_linux(const std::string& command_line) {
     WaitForSingleObject(process.hProcess, 60000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-}
-
-unsigned free_port() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
-}
-
-bool can_connect(unsigned port) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<u_short>(port));
-    bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    closesocket(s);
-    return ok;
 }
 
 const char kInterval[] = "{7EEE13A4-654B-4C14-AFE0-6CEC024839C1}";
@@ -124,33 +97,26 @@ update_server_process::update_server_process(const std::string& catalogue_json) 
     CreateDirectoryW(wine_path(env("VL_TEST_WORK")).c_str(), nullptr);
     CreateDirectoryW(wine_path(work).c_str(), nullptr);
     // Process ids repeat between runs: files of an earlier run must not pass for new ones.
-    for (const char* stale : {"/catalogue.db", "/server.pid"}) DeleteFileW(wine_path(work + stale).c_str());
+    const std::string started = work + "/server.started";
+    for (const std::string& stale : {work + "/catalogue.db", started}) DeleteFileW(wine_path(stale).c_str());
     std::vector<uint8_t> json(catalogue_json.begin(), catalogue_json.end());
     write_file(wine_path(work + "/catalogue.json"), json);
-    // Wine's handle of a Linux program does not follow it to its end; the database
-    // appearing tells that the import is done.
-    run_linux(server + " catalogue import --db " + work + "/catalogue.db --from " + work + "/catalogue.json");
-    for (int i = 0; i < 200 && !file_exists(wine_path(work + "/catalogue.db")); ++i) Sleep(50);
-    if (!file_exists(wine_path(work + "/catalogue.db"))) throw std::runtime_error("catalogue import failed");
-    Sleep(200);
-    m_port = free_port();
-    // Wine cannot end a Linux program it started, and the program would keep the test
-    // runner's output open: a shell starts the server in the background with its own
-    // output, bounded in time, and leaves its process id for the destructor.
-    const std::string pid_file = work + "/server.pid";
-    run_linux("/bin/sh -c \"timeout 900 " + server + " serve --db " + work + "/catalogue.db --key " +
-              env("VL_UPDATE_KEY") + " --public-url http://updates.tendwell.test/au --port " + std::to_string(m_port) +
-              " >" + work + "/server.log 2>&1 </dev/null & echo $! >" + pid_file + "\"");
-    for (int i = 0; i < 200 && m_pid.empty(); ++i) {
-        std::vector<uint8_t> text;
-        if (file_exists(wine_path(pid_file))) text = read_file(wine_path(pid_file));
-        if (!text.empty() && text.back() == '\n')
-            m_pid.assign(text.begin(), text.end() - 1);
-        else
-            Sleep(25);
-    }
-    if (m_pid.empty()) throw std::runtime_error("the update server did not start");
-    for (int i = 0; i < 100 && !can_connect(m_port); ++i) Sleep(50);
+    // The shell scripts' starter does the work. Wine cannot end a Linux program it
+    // started, its handle does not follow the program to its end, and the program would
+    // keep the test runner's output open: bash starts the server in the background with
+    // its own output, bounded in time, and writes "PID PORT" once it listens.
+    run_linux("/bin/bash -c \"source " + env("VL_UPDATE_SERVER_STARTER") + " && " + server + " catalogue import --db " +
+              work + "/catalogue.db --from " + work + "/catalogue.json >/dev/null && " +
+              "UPDATE_SERVER_TIME_LIMIT=900 update_server_start " + server + " " + work + "/server.log --db " + work +
+              "/catalogue.db && echo $update_server_pid $update_server_port >" + started + ".part && mv " + started +
+              ".part " + started + "\"");
+    for (int i = 0; i < 400 && !file_exists(wine_path(started)); ++i) Sleep(50);
+    if (!file_exists(wine_path(started))) throw std::runtime_error("the update server did not start (see its log)");
+    std::vector<uint8_t> text = read_file(wine_path(started));
+    const std::string line(text.begin(), text.end());
+    const size_t space = line.find(' ');
+    m_pid = line.substr(0, space);
+    m_port = static_cast<unsigned>(std::stoul(line.substr(space + 1)));
 }
 
 update_server_process::~update_server_process() {
@@ -176,28 +142,9 @@ dialog_host::~dialog_host() {
     if (m_host) shut_down();
 }
 
-bool dialog_host::pump_until(const std::function<bool()>& done, DWORD timeout_ms) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeout_ms) return false;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    return true;
-}
-
-void dialog_host::pump_for(DWORD ms) {
-    DWORD start = GetTickCount();
-    pump_until([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
-
 HWND dialog_host::check_and_wait_for_dialog() {
     m_host->menu().execute_by_name("Check for updates...");
-    pump_until([] { return find_update_list_dialog() != nullptr; });
+    pump_until([] { return find_update_list_dialog() != nullptr; }, 30000);
     return find_update_list_dialog();
 }
 

@@ -1,6 +1,7 @@
 // A harness for window-level tests of the update notifier's dialogs: the real update
-// server (a Linux program, started through Wine), the reference host in this process
-// with the real vel_upkeep.dll, and helpers that pump messages until something shows.
+// server (a Linux program, started through Wine by scripts/update_server.sh), the
+// reference host in this process with the real vel_upkeep.dll, and helpers that find
+// and read its windows (the tests pump messages with message_pump.h).
 #pragma once
 
 #include <windows.h>
@@ -16,7 +17,8 @@
 #include "test_support.h"
 
 // The update server with a catalogue, on a free loopback port. Paths are Linux paths
-// under the folder named by the environment variable VL_TEST_WORK.
+// under the folder named by the environment variable VL_TEST_WORK; the shell starter is
+// VL_UPDATE_SERVER_STARTER, the server VL_UPDATE_SERVER.
 class update_server_process {
 public:
     explicit update_server_process(const std::string& catalogue_json);
@@ -56,9 +58,6 @@ public:
     host& get() { return *m_host; }
     // Picks "Check for updates..." and waits for the update list dialog.
     HWND check_and_wait_for_dialog();
-    // Runs the message loop until `done` answers true or `timeout_ms` passes.
-    bool pump_until(const std::function<bool()>& done, DWORD timeout_ms = 30000);
-    void pump_for(DWORD ms);
     // Ends the host (saving the configuration) and reads the notifier's settings back.
     saved_settings shut_down();
     const std::wstring& folder() const { return m_scratch.path(); }

@@ -66,7 +66,7 @@ protected:
     }
     bool enabled(int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
     bool visible(int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
-    void wait_for_click_guard() { h->pump_for(GetDoubleClickTime() + 300); }
+    void wait_for_click_guard() { pump_for(GetDoubleClickTime() + 300); }
 
     static update_server_process* server;
     std::unique_ptr<dialog_host> h;
@@ -320,7 +320,7 @@ TEST_F(UpdateListDialog, ClickOnTheCheckBoxTogglesAndClickOnTheNameDoesNot) {
         // The list view follows the mouse until the button comes up: queue it first.
         PostMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
         SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        h->pump_for(50);
+        pump_for(50);
     };
     click(check_x);
     EXPECT_EQ(1, row_check_image(list, 1));
@@ -396,7 +396,7 @@ TEST_F(UpdateListDialog, CheckTimeIsRecordedOnlyWhenTheDialogIsActivated) {
         stored_settings settings;
         settings.interval_hours = 24;  // an automatic check is due at start
         h = std::make_unique<dialog_host>(*server, settings);
-        ASSERT_TRUE(h->pump_until([] { return find_update_list_dialog() != nullptr; }));
+        ASSERT_TRUE(pump_until([] { return find_update_list_dialog() != nullptr; }, 30000));
         dialog = find_update_list_dialog();
         if (activate) SendMessageW(dialog, WM_ACTIVATE, WA_ACTIVE, 0);
         uint64_t last = h->shut_down().last_check;
@@ -619,7 +619,7 @@ TEST_F(UpdateListDialog, SplitterShowsItsStates) {
     // Read from the screen once Wine has put the window's drawing there.
     auto pixel = [&](int y) {
         RedrawWindow(splitter, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        h->pump_for(150);
+        pump_for(150);
         POINT at{r.right / 2, y};
         ClientToScreen(splitter, &at);
         HDC screen = GetDC(nullptr);
@@ -630,7 +630,7 @@ TEST_F(UpdateListDialog, SplitterShowsItsStates) {
     const int middle = r.bottom / 2, edge = middle == 0 ? 1 : 0;
     // The dialog opens centred, under the pointer of the test display: move it away.
     SetWindowPos(dialog, nullptr, 0, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    h->pump_for(300);
+    pump_for(300);
     struct state_case {
         const char* name;
         UINT message;
@@ -655,10 +655,10 @@ TEST_F(UpdateListDialog, SplitterShowsItsStates) {
 TEST_F(UpdateListDialog, Screenshots) {
     ASSERT_TRUE(open());
     ListView_SetItemState(list, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    h->pump_for(300);
+    pump_for(300);
     std::string updates = save_window_png(dialog, "update-list-updates-mode");
     toggle_show_all();
-    h->pump_for(300);
+    pump_for(300);
     std::string all = save_window_png(dialog, "update-list-show-all-mode");
     EXPECT_FALSE(updates.empty());
     EXPECT_FALSE(all.empty());
