@@ -475,22 +475,22 @@ public:
     static constexpr guid kSub1 = guid::parse("{22222222-0000-0000-0000-000000000001}");
     static constexpr guid kSub2 = guid::parse("{22222222-0000-0000-0000-000000000002}");
     node_fields root{contextmenu_item_node::type_popup,
-                   "Convert",
-                   contextmenu_flags::checked,
-                   {},
-                   {{contextmenu_item_node::type_command, "Fast", 0, kSub1, {}},
-                    {contextmenu_item_node::type_command, "Greyed", contextmenu_flags::disabled, kSub2, {}},
-                    {contextmenu_item_node::type_separator, "", 0, {}, {}},
-                    {contextmenu_item_node::type_popup,
-                     "More",
-                     0,
+                     "Convert",
+                     contextmenu_flags::checked,
                      {},
-                     {{contextmenu_item_node::type_command, "Deep", 0, kSub2, {}}}},
-                    {contextmenu_item_node::type_popup,
-                     "Off",
-                     contextmenu_flags::disabled,
-                     {},
-                     {{contextmenu_item_node::type_command, "Hidden", 0, kSub1, {}}}}}};
+                     {{contextmenu_item_node::type_command, "Fast", 0, kSub1, {}},
+                      {contextmenu_item_node::type_command, "Greyed", contextmenu_flags::disabled, kSub2, {}},
+                      {contextmenu_item_node::type_separator, "", 0, {}, {}},
+                      {contextmenu_item_node::type_popup,
+                       "More",
+                       0,
+                       {},
+                       {{contextmenu_item_node::type_command, "Deep", 0, kSub2, {}}}},
+                      {contextmenu_item_node::type_popup,
+                       "Off",
+                       contextmenu_flags::disabled,
+                       {},
+                       {{contextmenu_item_node::type_command, "Hidden", 0, kSub1, {}}}}}};
     node_fields grey{contextmenu_item_node::type_popup, "Grey", contextmenu_flags::grayed, {}, {}};
 };
 
