@@ -13,6 +13,7 @@ target=$1 minutes=$2
 corpus=tests/fuzz/corpus/$target
 work=build/fuzz/$target
 mkdir -p "$corpus" "$work/found"
+rm -f "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*  # an earlier run's, kept already
 
 cmake --preset native >/dev/null
 cmake --build --preset native --target "$target"
