@@ -37,7 +37,8 @@ std::vector<std::string> tags_of(const file_info& info) {
     for (size_t f = 0; f < info.meta_get_count(); ++f) {
         std::string name = info.meta_enum_name(f);
         for (char& c : name) c = ascii_lower(c);
-        for (size_t v = 0; v < info.meta_enum_value_count(f); ++v) out.push_back(name + "=" + info.meta_enum_value(f, v));
+        for (size_t v = 0; v < info.meta_enum_value_count(f); ++v)
+            out.push_back(name + "=" + info.meta_enum_value(f, v));
     }
     return out;
 }
