@@ -260,7 +260,9 @@ TEST(Playlists, AddingWritesAFileThatKeepsWhatTheOldOneHeld) {
         ASSERT_EQ(1u, playlists->get_playlist_count());
         EXPECT_EQ(0u, playlists->get_active_playlist());
         EXPECT_EQ(items_before + (c.succeeds ? 1 : 0), playlists->playlist_get_item_count(0));
-        if (!c.succeeds) EXPECT_EQ("Could not add tracks: the playlist mix is locked", h.console().lines().back());
+        if (!c.succeeds) {
+            EXPECT_EQ("Could not add tracks: the playlist mix is locked", h.console().lines().back());
+        }
     }
 }
 
