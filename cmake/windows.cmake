@@ -31,7 +31,6 @@ function(add_component target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE frame_component frame_win frame_portable shared)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
-  project_warnings(${target})
 endfunction()
 
 # How tests run Windows programs: under Wine, in the build folder's own prefix.

@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
 # Installs everything the builds and tests need on a Debian 12 machine (run as root).
-# Idempotent: a second run only checks what is there.
+# Idempotent: a second run only checks what is there. Prints one line per step; the
+# package manager's output goes to build/setup.log, whose end is shown when a step fails.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p build
+log=build/setup.log
+: >"$log"
 
-need_apt=()
-have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+# step WHAT COMMAND...: runs COMMAND with its output in the log, says how it went.
+step() {
+  local what=$1
+  shift
+  printf '%s... ' "$what"
+  if "$@" >>"$log" 2>&1; then
+    echo done
+  else
+    echo failed
+    echo "--- the end of $log:"
+    tail -n 40 "$log"
+    exit 1
+  fi
+}
+
 
 packages=(
   cmake ninja-build make pkg-config git python3
@@ -34,14 +52,20 @@ packages=(
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  apt_updated=0
+  step "Adding the i386 package architecture (32-bit Wine)" dpkg --add-architecture i386
 fi
-for p in "${packages[@]}"; do have "$p" || need_apt+=("$p"); done
+# One question to dpkg for all of them: what is installed (as name and as name:architecture).
+mapfile -t installed < <(dpkg-query -W -f='${Package} ${Package}:${Architecture} ${db:Status-Status}\n' \
+                           "${packages[@]}" 2>/dev/null | awk '$3 == "installed" { print $1; print $2 }')
+need_apt=()
+for p in "${packages[@]}"; do
+  printf '%s\n' "${installed[@]}" | grep -qxF "$p" || need_apt+=("$p")
+done
 if ((${#need_apt[@]})); then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need_apt[@]}"
+  step "Reading the package lists" apt-get update
+  step "Installing ${#need_apt[@]} packages (build tools, Wine, test tools)" \
+    apt-get install -y --no-install-recommends "${need_apt[@]}"
 fi
 
 # 32-bit Windows programs run in 32-bit Wine, which this kernel can only run under
@@ -49,8 +73,11 @@ fi
 if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
   mount binfmt_misc -t binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
 fi
-if [ -e /proc/sys/fs/binfmt_misc/register ] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+register_i386() {
   echo ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-    > /proc/sys/fs/binfmt_misc/register
+    >/proc/sys/fs/binfmt_misc/register
+}
+if [ -e /proc/sys/fs/binfmt_misc/register ] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+  step "Registering 32-bit programs with the emulator" register_i386
 fi
 echo "setup: toolchain ready"

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds all three targets and runs every test:
-#   native  portable code with sanitizers, fuzz targets (short runs)
+# Sets up what is missing, builds all three targets and runs their tests:
+#   native  portable code with sanitizers, the update server, fuzz targets (corpus replay
+#           and a short run), clang-tidy
 #   win64   the full Windows test set under wine64
 #   win32   the shipped 32-bit build: binary checks and a smoke suite under emulated Wine
-# Usage: scripts/test.sh [preset ...]   (default: native win64 win32)
+# Warnings are errors in these builds (a developer's own build keeps them as warnings).
+# Usage: scripts/test.sh [quick] [preset ...]   (default: native win64 win32)
+#   quick   only the tests labelled "quick": the native unit tests, the fuzz replays and
+#           the Windows tests that need no server and no window (README: "The two commands")
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+lane=()
+if [ "${1:-}" = quick ]; then
+  lane=(-L quick)
+  shift
+fi
 
 scripts/setup.sh
 source scripts/display.sh
@@ -13,14 +23,25 @@ start_display
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(native win64 win32)
+# The Windows tests' Wine prefix takes minutes to create once: made meanwhile, while the
+# first builds run (tools/wine-prefix takes a lock; the Windows tests' first step waits).
+prefix_log=build/wineprefix.log
+prefix_maker=
+if [[ " ${presets[*]} " == *" win"* ]]; then
+  mkdir -p build
+  tools/wine-prefix "$(pwd)/build/wineprefix" >"$prefix_log" 2>&1 &
+  prefix_maker=$!
+fi
+
 status=0
 for preset in "${presets[@]}"; do
   echo "=== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
   cmake --build --preset "$preset"
   echo "=== $preset: test"
   start=$(date +%s)
-  ctest --preset "$preset" -j2 --timeout 1200 || status=1
+  ctest --preset "$preset" -j2 --timeout 1200 "${lane[@]}" || status=1
   echo "=== $preset: tests took $(( $(date +%s) - start )) s"
 done
+[ -z "$prefix_maker" ] || wait "$prefix_maker" || { echo "=== the Wine prefix could not be made:"; cat "$prefix_log"; status=1; }
 exit $status

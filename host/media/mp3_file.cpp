@@ -55,7 +55,10 @@ void mp3_read_info(media_reader& file, file_info& out) {
     }
     uint64_t audio_end = file.size();
     uint8_t trailer[3];
-    if (audio_end >= 128 && file.read_at(audio_end - 128, trailer, 3) == 3 && std::memcmp(trailer, "TAG", 3) == 0)
+    // An ID3v1 tag ends the file; 128 bytes before the end of a short file can lie in the
+    // ID3v2 tag, which is no such thing.
+    if (audio_end >= tag_size + 128 && file.read_at(audio_end - 128, trailer, 3) == 3 &&
+        std::memcmp(trailer, "TAG", 3) == 0)
         audio_end -= 128;
 
     std::vector<uint8_t> head(kSyncSearch + 4 + 36 + 8);

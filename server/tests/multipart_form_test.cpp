@@ -45,7 +45,8 @@ TEST(MultipartForm, BoundaryFromContentType) {
 using fields = std::vector<std::pair<std::string, std::string>>;
 
 TEST(MultipartForm, BodiesAndTheirFields) {
-    const std::string binary("\0\r\n--B\r\x01\xff", 10);  // holds the boundary, not the delimiter
+    // Ends in a NUL byte too; holds the boundary, not the delimiter.
+    const std::string binary("\0\r\n--B\r\x01\xff\0", 10);
     const struct {
         const char* what;
         std::string boundary;

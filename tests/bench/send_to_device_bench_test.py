@@ -10,9 +10,9 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("send_to_device_bench", os.path.join(HERE, "send_to_device_bench.py"))
-bench = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bench)
+bench_import = importlib.util.spec_from_file_location("send_to_device_bench", os.path.join(HERE, "send_to_device_bench.py"))
+bench = importlib.util.module_from_spec(bench_import)
+bench_import.loader.exec_module(bench)
 
 
 def track_lines(*steps):

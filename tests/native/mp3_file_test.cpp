@@ -134,6 +134,8 @@ TEST(Id3v2, RefusesWhatItCannotRead) {
 
 TEST(Mp3File, ReadsTheFirstFrameAfterTheTag) {
     scratch_folder folder;
+    bytes short_audio = mpeg_frames(1);
+    short_audio.resize(40);
     struct info_case {
         const char* name;
         bytes file;
@@ -143,6 +145,10 @@ TEST(Mp3File, ReadsTheFirstFrameAfterTheTag) {
         {"stereo after a tag with padding", tag_bytes(4, {}, 0, 100) + mpeg_frames(100), "2", 100 * 417 * 8 / 128000.0},
         {"mono after junk, ID3v1 at the end", bytes(5, 0) + mpeg_frames(10, true) + text("TAG") + bytes(125, 0), "1",
          (10 * 417) * 8 / 128000.0},
+        // 40 bytes of audio: 128 bytes before the end is the title's "TAG", not an ID3v1 tag.
+        {"short audio after a tag whose title holds TAG 128 bytes before the end",
+         tag_bytes(3, frame_bytes(3, "TIT2", text_body(0, "TAG" + std::string(85, 'x')))) + short_audio, "2",
+         40 * 8 / 128000.0},
     };
     for (const info_case& c : cases) {
         SCOPED_TRACE(c.name);

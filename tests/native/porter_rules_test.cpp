@@ -433,33 +433,33 @@ public:
     std::vector<unsigned> runs;
 };
 
-struct node_spec {
+struct node_fields {
     contextmenu_item_node::t_type type;
     const char* name;
     unsigned flags;
     guid id;
-    std::vector<node_spec> children;
+    std::vector<node_fields> children;
 };
 
-class spec_node : public contextmenu_item_node {
+class fixed_node : public contextmenu_item_node {
 public:
-    explicit spec_node(node_spec s) : spec(std::move(s)) {}
-    t_type get_type() override { return spec.type; }
+    explicit fixed_node(node_fields s) : fields(std::move(s)) {}
+    t_type get_type() override { return fields.type; }
     bool get_display_data(string_sink& name, unsigned& flags, const metadb_handle_list&, const guid&) override {
-        name.set_string(spec.name);
-        flags = spec.flags;
+        name.set_string(fields.name);
+        flags = fields.flags;
         return true;
     }
-    size_t get_children_count() override { return spec.children.size() + 1; }
+    size_t get_children_count() override { return fields.children.size() + 1; }
     service_ptr_t<contextmenu_item_node> get_child(size_t index) override {
-        if (index >= spec.children.size()) return nullptr;  // a child that is not there
-        return service_new<contextmenu_item_node, spec_node>(spec.children[index]);
+        if (index >= fields.children.size()) return nullptr;  // a child that is not there
+        return service_new<contextmenu_item_node, fixed_node>(fields.children[index]);
     }
-    guid get_guid() override { return spec.id; }
+    guid get_guid() override { return fields.id; }
     void execute(const metadb_handle_list&, const guid&) override {}
     bool get_description(string_sink&) override { return false; }
     bool is_mappable_shortcut() override { return false; }
-    node_spec spec;
+    node_fields fields;
 };
 
 class popup_commands : public plain_commands {
@@ -470,28 +470,28 @@ public:
     service_ptr_t<contextmenu_item_node> instantiate_item(unsigned index, const metadb_handle_list&,
                                                           const guid&) override {
         if (index == 2) return nullptr;  // offers nothing for this selection
-        return service_new<contextmenu_item_node, spec_node>(index == 0 ? root : grey);
+        return service_new<contextmenu_item_node, fixed_node>(index == 0 ? root : grey);
     }
     static constexpr guid kSub1 = guid::parse("{22222222-0000-0000-0000-000000000001}");
     static constexpr guid kSub2 = guid::parse("{22222222-0000-0000-0000-000000000002}");
-    node_spec root{contextmenu_item_node::type_popup,
-                   "Convert",
-                   contextmenu_flags::checked,
-                   {},
-                   {{contextmenu_item_node::type_command, "Fast", 0, kSub1, {}},
-                    {contextmenu_item_node::type_command, "Greyed", contextmenu_flags::disabled, kSub2, {}},
-                    {contextmenu_item_node::type_separator, "", 0, {}, {}},
-                    {contextmenu_item_node::type_popup,
-                     "More",
-                     0,
+    node_fields root{contextmenu_item_node::type_popup,
+                     "Convert",
+                     contextmenu_flags::checked,
                      {},
-                     {{contextmenu_item_node::type_command, "Deep", 0, kSub2, {}}}},
-                    {contextmenu_item_node::type_popup,
-                     "Off",
-                     contextmenu_flags::disabled,
-                     {},
-                     {{contextmenu_item_node::type_command, "Hidden", 0, kSub1, {}}}}}};
-    node_spec grey{contextmenu_item_node::type_popup, "Grey", contextmenu_flags::grayed, {}, {}};
+                     {{contextmenu_item_node::type_command, "Fast", 0, kSub1, {}},
+                      {contextmenu_item_node::type_command, "Greyed", contextmenu_flags::disabled, kSub2, {}},
+                      {contextmenu_item_node::type_separator, "", 0, {}, {}},
+                      {contextmenu_item_node::type_popup,
+                       "More",
+                       0,
+                       {},
+                       {{contextmenu_item_node::type_command, "Deep", 0, kSub2, {}}}},
+                      {contextmenu_item_node::type_popup,
+                       "Off",
+                       contextmenu_flags::disabled,
+                       {},
+                       {{contextmenu_item_node::type_command, "Hidden", 0, kSub1, {}}}}}};
+    node_fields grey{contextmenu_item_node::type_popup, "Grey", contextmenu_flags::grayed, {}, {}};
 };
 
 TEST(CommandCatalogue, WalksCommandsAndPopupsByTheirDisplayFlags) {

@@ -179,6 +179,8 @@ TEST(ContextMenu, OpenOnASelectionInTheMainWindow) {
     step = 0;
     static int open_menus;  // when the picture was taken
     open_menus = 0;
+    static std::wstring picture;
+    picture = kept_picture_path(L"context_menu.bmp");
     UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
         HWND menu = FindWindowW(L"#32768", nullptr);
         if (!menu) return;
@@ -191,17 +193,17 @@ TEST(ContextMenu, OpenOnASelectionInTheMainWindow) {
         for (HWND open = nullptr; (open = FindWindowExW(nullptr, open, L"#32768", nullptr));)
             if (IsWindowVisible(open)) ++open_menus;
         RECT area{0, 0, 760, 480};
-        save_screen_bmp(L"context_menu.bmp", area, 24);
+        save_screen_bmp(picture, area, 24);
         EndMenu();
     });
-    DeleteFileW(L"context_menu.bmp");
+    DeleteFileW(picture.c_str());
     // The list has the focus, as after the user's click, so the selection shows as such.
     ASSERT_TRUE(FindWindowExW(window, nullptr, L"SysListView32", nullptr));
     run.h->show_selection_menu(point_below_playlist_item(window, 2));
     KillTimer(nullptr, timer);
     EXPECT_TRUE(seen);
     EXPECT_EQ(3, open_menus);  // the menu, "Probe" and "Dynamic"
-    EXPECT_TRUE(file_exists(L"context_menu.bmp"));
+    EXPECT_TRUE(file_exists(picture));
 }
 
 TEST(Playlists, AddingWritesAFileThatKeepsWhatTheOldOneHeld) {
@@ -261,7 +263,9 @@ TEST(Playlists, AddingWritesAFileThatKeepsWhatTheOldOneHeld) {
         ASSERT_EQ(1u, playlists->get_playlist_count());
         EXPECT_EQ(0u, playlists->get_active_playlist());
         EXPECT_EQ(items_before + (c.succeeds ? 1 : 0), playlists->playlist_get_item_count(0));
-        if (!c.succeeds) EXPECT_EQ("Could not add tracks: the playlist mix is locked", h.console().lines().back());
+        if (!c.succeeds) {
+            EXPECT_EQ("Could not add tracks: the playlist mix is locked", h.console().lines().back());
+        }
     }
 }
 
@@ -379,6 +383,8 @@ TEST(PlaylistView, FileAddFilesAddsWhatTheStandardDialogChose) {
     chosen = scratch.sub(L"one.mp3");
     static bool answered;
     answered = false;
+    static std::wstring picture;
+    picture = kept_picture_path(L"context_menu.bmp");
     UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
         HWND dialog = FindWindowW(L"#32770", L"Add files");
         if (!dialog || answered) return;

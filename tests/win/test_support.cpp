@@ -39,10 +39,10 @@ scratch_folder::~scratch_folder() {
 
 void copy_components(const std::wstring& folder, const std::vector<std::wstring>& names) {
     CreateDirectoryW(folder.c_str(), nullptr);
-    for (const std::wstring& spec : names) {
-        size_t eq = spec.find(L'=');
-        std::wstring name = spec.substr(0, eq);
-        std::wstring target = eq == std::wstring::npos ? name : spec.substr(eq + 1);
+    for (const std::wstring& name_or_rename : names) {
+        size_t eq = name_or_rename.find(L'=');
+        std::wstring name = name_or_rename.substr(0, eq);
+        std::wstring target = eq == std::wstring::npos ? name : name_or_rename.substr(eq + 1);
         std::wstring source = program_folder() + L"\\components\\" + name;
         if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES)
             source = program_folder() + L"\\test-components\\" + name;

@@ -999,7 +999,7 @@ TEST_F(LinkLabel, GalleryOfVariants) {
     POINT origin{0, 0};
     ClientToScreen(gallery, &origin);
     RECT area{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
-    EXPECT_TRUE(save_screen_bmp(L"link_label_dialog.bmp", area, 32));
+    EXPECT_TRUE(save_screen_bmp(kept_picture_path(L"link_label_dialog.bmp"), area, 32));
     DestroyWindow(gallery);
 }
 
