@@ -33,6 +33,12 @@ if [[ " ${presets[*]} " == *" win"* ]]; then
   prefix_maker=$!
 fi
 
+# clang-tidy (what the native build's "tidy" test runs) needs minutes of processor time
+# and no timing: here it runs in the background at the lowest priority, on what the
+# builds and the Windows tests leave idle, and its outcome is shown at the end.
+tidy_log=build/tidy.log
+tidy_runner=
+
 status=0
 for preset in "${presets[@]}"; do
   echo "=== $preset: configure and build"
@@ -40,8 +46,22 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset"
   echo "=== $preset: test"
   start=$(date +%s)
-  ctest --preset "$preset" -j2 --timeout 1200 "${lane[@]}" || status=1
+  if [ "$preset" = native ] && [ ${#lane[@]} -eq 0 ]; then
+    VL_TIDY_BUILD=build/native nice -n 19 scripts/tidy.sh >"$tidy_log" 2>&1 &
+    tidy_runner=$!
+    ctest --preset "$preset" -j2 --timeout 1200 -LE tidy || status=1
+  else
+    ctest --preset "$preset" -j2 --timeout 1200 "${lane[@]}" || status=1
+  fi
   echo "=== $preset: tests took $(( $(date +%s) - start )) s"
 done
+if [ -n "$tidy_runner" ]; then
+  start=$(date +%s)
+  if wait "$tidy_runner"; then
+    echo "=== native: tidy passed (waited $(( $(date +%s) - start )) s for it at the end)"
+  else
+    echo "=== native: tidy failed:"; cat "$tidy_log"; status=1
+  fi
+fi
 [ -z "$prefix_maker" ] || wait "$prefix_maker" || { echo "=== the Wine prefix could not be made:"; cat "$prefix_log"; status=1; }
 exit $status
