@@ -49,6 +49,9 @@ packages=(
   chromium
   # the update server's PostgreSQL store: client library and a server for its tests
   postgresql libpqxx-dev
+  # the update server's Debian package: its man page from --help, its check, and what
+  # finds its libraries' packages (deploy/package/)
+  help2man lintian dpkg-dev binutils
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

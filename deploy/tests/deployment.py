@@ -171,8 +171,9 @@ def post_check(port, body, timeout=10.0, path="/au"):
         connection.close()
 
 
-def signature_verifies(body, header):
-    """RSA PKCS #1 v1.5 with SHA-1 over the exact body bytes, checked by OpenSSL."""
+def signature_verifies(body, header, public_key=PUBLIC_KEY):
+    """RSA PKCS #1 v1.5 with SHA-1 over the exact body bytes, checked by OpenSSL with
+    `public_key` (a PEM file)."""
     try:
         signature = base64.b64decode(header, validate=True)
     except (ValueError, TypeError):
@@ -180,7 +181,7 @@ def signature_verifies(body, header):
     with tempfile.NamedTemporaryFile() as f:
         f.write(signature)
         f.flush()
-        result = subprocess.run(["openssl", "dgst", "-sha1", "-verify", PUBLIC_KEY, "-signature", f.name],
+        result = subprocess.run(["openssl", "dgst", "-sha1", "-verify", public_key, "-signature", f.name],
                                 input=body, capture_output=True, timeout=30)
     return result.returncode == 0 and result.stdout.strip() == b"Verified OK"
 
@@ -194,15 +195,16 @@ def open_answer(body):
     return json.loads(text)
 
 
-def answer_fault(headers, body, expected_versions):
+def answer_fault(headers, body, expected_versions, public_key=PUBLIC_KEY):
     """What is wrong with a 200 answer to a make_update_request check (None: nothing).
     `expected_versions`: the catalogue's version of each requested component, in
     request order (None: not in the catalogue). The catalogue must not hold a version
-    older than the request's, as make_update_request's does not."""
+    older than the request's, as make_update_request's does not. The signature must
+    verify with `public_key`."""
     header = next((v for k, v in headers.items() if k.lower() == "x-vlraau-signature"), None)
     if header is None:
         return "no signature header"
-    if not signature_verifies(body, header):
+    if not signature_verifies(body, header, public_key):
         return "the signature does not verify"
     try:
         answer = open_answer(body)
