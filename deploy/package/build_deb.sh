@@ -57,7 +57,7 @@ echo "/etc/default/$name" >"$stage/DEBIAN/conffiles"
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 help2man --no-info --section=8 --version-string="$version" --no-discard-stderr \
   --name="answers and signs update checks; manages the update key and the catalogue" \
-  --output="$work/$name.8" "$stage/usr/bin/$name"
+  --include="$here/update-server.h2m" --output="$work/$name.8" "$stage/usr/bin/$name"
 gzip -9n <"$work/$name.8" >"$stage/usr/share/man/man8/$name.8.gz"
 chmod 0644 "$stage/usr/share/man/man8/$name.8.gz"
 
@@ -88,13 +88,14 @@ Depends: $depends, adduser
 Section: net
 Priority: optional
 Description: update server of the Tendwell component
- Answers the update checks of the Tendwell component with signed lists of newer
- versions from its catalogue, and keeps the anonymous statistics that consenting
- clients send with their checks (SQLite, or PostgreSQL shared by several nodes).
+ Answers the update checks of the Tendwell component with signed lists of
+ newer versions from its catalogue, and keeps the anonymous statistics that
+ consenting clients send with their checks (in SQLite, or in a PostgreSQL
+ database shared by several nodes).
  .
- The package installs the program, a hardened systemd unit that runs it as its own
- system user with the settings of /etc/default/update-server, and makes an update
- key at installation when there is none.
+ The package installs the program, a hardened systemd unit that runs it as its
+ own system user with the settings of /etc/default/update-server, and makes an
+ update key at installation when there is none.
 CONTROL
 (cd "$stage" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | sort -z | xargs -0 md5sum) \
   >"$stage/DEBIAN/md5sums"

@@ -98,7 +98,7 @@ def check_preconditions():
 
 def check_lintian(deb):
     """No error and no warning; the package's overrides state their reasons."""
-    output = run("lintian", "--fail-on", "error,warning", "--info", deb)
+    output = run("lintian", "--fail-on", "error,warning", "--display-info", deb)
     print("lintian: %s" % (output.strip() or "no remarks"), flush=True)
 
 
