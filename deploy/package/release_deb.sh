@@ -15,4 +15,4 @@ export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 cd "$root"
 cmake --preset native -B "$build" -DVL_SANITIZE=OFF -DVL_FUZZ=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target update-server-deb >/dev/null
-ls "$build"/deb/update-server_*.deb
+ls -t "$build"/deb/update-server_*.deb | head -n 1  # the one just made

@@ -122,7 +122,9 @@ def check_installed_files():
 
 
 def check_unit(unit):
-    run("systemd-analyze", "verify", UNIT)
+    remarks = run("systemd-analyze", "verify", UNIT).strip()
+    if remarks:
+        print("systemd-analyze verify: " + remarks, flush=True)
     for key, expected in HARDENING.items():
         assert systemd_unit.setting(unit, key) == expected, "the unit has %s=%r, not %r" % (
             key, systemd_unit.setting(unit, key), expected)

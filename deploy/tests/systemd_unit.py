@@ -53,7 +53,7 @@ def command_line(exec_start, environment):
     replaced by the value split at spaces (none: no argument), "${NAME}" anywhere
     replaced by the value as it is, "$$" by "$"."""
     words = shlex.split(exec_start)
-    if words and words[0][:1] in "-@:+!":
+    if words and words[0] and words[0][0] in "-@:+!":
         raise ValueError("ExecStart= prefix %r is not supported here" % words[0][0])
     arguments = []
     for word in words:
