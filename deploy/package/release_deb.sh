@@ -14,5 +14,5 @@ eval "$(dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 cd "$root"
 cmake --preset native -B "$build" -DVL_SANITIZE=OFF -DVL_FUZZ=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target update-server-deb >/dev/null
-ls -t "$build"/deb/update-server_*.deb | head -n 1  # the one just made
+# build_deb.sh's last line is the package it made.
+cmake --build "$build" -j2 --target update-server-deb | grep '\.deb$' | tail -n 1
