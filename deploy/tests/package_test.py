@@ -265,6 +265,23 @@ def stop(process):
         raise AssertionError("the node still ran 15 s after SIGTERM")
 
 
+def check_key_kept(deb):
+    """The key is made once: installing again keeps it, and so does removing the package
+    without purging it (with the settings and the state folder), since clients embed its
+    public half."""
+    key_path = os.path.join(KEY_FOLDER, "update-key-private.pem")
+    key = open(key_path, "rb").read()
+    run("dpkg", "--install", deb)
+    assert open(key_path, "rb").read() == key, "installing again replaced the key"
+    run("dpkg", "--remove", PACKAGE)
+    assert not os.path.exists("/usr/bin/update-server"), "remove left the program"
+    gone = [path for path in (key_path, SETTINGS, os.path.join(STATE_FOLDER, "catalogue.db"))
+            if not os.path.exists(path)]
+    assert not gone, "remove (without purge) took %s" % ", ".join(gone)
+    assert open(key_path, "rb").read() == key, "removing replaced the key"
+    print("installed again and removed: the key, the settings and the state folder kept", flush=True)
+
+
 def check_purged():
     assert not installed(), "the package is still installed"
     left = [path for path in LEFT_BEHIND if os.path.lexists(path)]
@@ -301,6 +318,7 @@ def main():
             check_node(process, port, work, log_path)
             code = stop(process)
             assert code == 0, "the node ended with %d after SIGTERM:\n%s" % (code, open(log_path).read())
+            check_key_kept(deb)
             run("dpkg", "--purge", PACKAGE)
             check_purged()
     finally:
