@@ -11,7 +11,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <regex>
 #include <stdexcept>
 
 #include "server/catalogue/catalogue_json.h"
@@ -132,8 +131,8 @@ int post_from(const std::string& source, int port, const std::string& forwarded_
         while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, static_cast<size_t>(n));
     }
     close(fd);
-    std::smatch status;
-    return std::regex_search(reply, status, std::regex("^HTTP/1\\.1 (\\d{3}) ")) ? std::stoi(status[1]) : -1;
+    if (reply.rfind("HTTP/1.1 ", 0) != 0 || reply.size() < 12) return -1;
+    return std::stoi(reply.substr(9, 3));
 }
 
 // The value of one metrics series ("name{labels}"), or -1.
