@@ -82,14 +82,16 @@ passfile=$dir/passfile
 # Under root the folder is the server's account's after the first start. Only start
 # creates it.
 if [ "$command" = start ] || [ -e "$dir" ] || [ -L "$dir" ]; then
-  require_private_folder postgres_local "$dir" "$([ "$(id -u)" -eq 0 ] && echo postgres || true)"
+  extra_owner=
+  if [ "$(id -u)" -eq 0 ]; then extra_owner=postgres; fi
+  require_private_folder postgres_local "$dir" "$extra_owner"
 fi
 # The cluster's own tools below connect with the password too.
 export PGPASSFILE=$passfile
 
 # A URI's path or query part with every byte but the unreserved ones and / escaped.
 uri_escape() {
-  local text=$1 out= c i
+  local text=$1 out='' c i
   for ((i = 0; i < ${#text}; i++)); do
     c=${text:i:1}
     case $c in

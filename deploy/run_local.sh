@@ -50,7 +50,7 @@ nodes=2 dir=$root/build/deploy build=$root/build/native store=postgresql
 key=$root/server/dev-keys/development-only-update-key-private.pem
 catalogue=$root/scripts/demo/catalogue.json
 public_url=http://updates.tendwell.test/au
-operators="127.0.0.1 ::1" check_rate=600 statistics_rate= statistics_burst=
+operators="127.0.0.1 ::1" check_rate=600 statistics_rate='' statistics_burst=''
 # What the balancer (and status) asks each node: 200 "ready" or 503 with the reason.
 health=/health
 while [ $# -gt 0 ]; do

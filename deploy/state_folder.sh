@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the deployment scripts: the check of a state folder (where a script keeps
 # its settings, process ids, logs, the database and its password) before anything is
 # read from it or written to it.
@@ -12,6 +13,7 @@
 require_private_folder() {
   local script=$1 dir=$2 extra_owner=${3:-} owner mode me allowed
   if [ ! -e "$dir" ] && [ ! -L "$dir" ]; then
+    # shellcheck disable=SC2174 # the mode is for the state folder alone, not its parents
     mkdir -p -m 0700 -- "$dir" || {
       echo "$script: cannot create the state folder $dir" >&2
       exit 1

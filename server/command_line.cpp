@@ -189,8 +189,11 @@ std::string usage_text() {
         "      to 8080 (0: any free port). --message adds a message shown to every user.\n"
         "      The statistics of checks (\"s\") are kept in --stats-db (default:\n"
         "      statistics.db beside the catalogue) and shown on GET /stats and /stats.json.\n"
-        "      Each client address may hand in --statistics-burst records at once (default\n"
-        "      " + std::to_string(server_limits::statistics_records_per_address_burst) + ") and --statistics-rate a minute after that (default " + std::to_string(server_limits::statistics_records_per_address_per_minute) + ");\n"
+        "      Each client address may hand in --statistics-burst records at once and\n"
+        "      --statistics-rate a minute after that (defaults " +
+        std::to_string(server_limits::statistics_records_per_address_burst) + " and " +
+        std::to_string(server_limits::statistics_records_per_address_per_minute) +
+        ");\n"
         "      more are dropped and counted, the checks answered all the same. The address\n"
         "      is the peer's, or the last X-Forwarded-For entry when the peer is a\n"
         "      --trusted-proxy (the balancer's address; give one option per address).\n"

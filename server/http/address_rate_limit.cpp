@@ -7,8 +7,8 @@ address_rate_limit::address_rate_limit(uint64_t per_minute, uint64_t burst, size
     : m_per_minute(per_minute), m_full(burst * units_per_token), m_capacity(addresses) {
     if (per_minute < 1 || per_minute > max_setting || burst < 1 || burst > max_setting || addresses < 1 ||
         addresses >= none)
-        throw std::invalid_argument("a rate limit needs a rate and a burst from 1 to " +
-                                    std::to_string(max_setting) + " and room for one address at least");
+        throw std::invalid_argument("a rate limit needs a rate and a burst from 1 to " + std::to_string(max_setting) +
+                                    " and room for one address at least");
 }
 
 void address_rate_limit::unlink(uint32_t i) {

@@ -52,7 +52,7 @@ private:
     const uint64_t m_full;  // burst * units_per_token
     const size_t m_capacity;
     mutable std::mutex m_mutex;
-    std::vector<bucket> m_buckets;  // never more than m_capacity
+    std::vector<bucket> m_buckets;                      // never more than m_capacity
     std::unordered_map<std::string, uint32_t> m_index;  // address -> its place in m_buckets
     uint32_t m_newest = none;
     uint32_t m_oldest = none;

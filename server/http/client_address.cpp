@@ -27,6 +27,7 @@ std::string client_address(const std::string& peer, std::optional<std::string_vi
     if (!forwarded_for || std::find(trusted_proxies.begin(), trusted_proxies.end(), peer) == trusted_proxies.end())
         return peer;
     size_t comma = forwarded_for->rfind(',');
-    std::string_view last = trimmed(comma == std::string_view::npos ? *forwarded_for : forwarded_for->substr(comma + 1));
+    std::string_view last =
+        trimmed(comma == std::string_view::npos ? *forwarded_for : forwarded_for->substr(comma + 1));
     return looks_like_address(last) ? std::string(last) : peer;
 }

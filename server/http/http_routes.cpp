@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "frame/ascii_case.h"
-#include "server/http/client_address.h"
 #include "server/exchange/request_refusal.h"
+#include "server/http/client_address.h"
 #include "server/http/multipart_form.h"
 #include "server/server_limits.h"
 
@@ -131,9 +131,9 @@ bool http_routes::statistics_within_rate(const http_request& request, const std:
     for (const auto& field : boost::make_iterator_range(request.equal_range("X-Forwarded-For")))
         forwarded_for = std::string_view(field.value().data(), field.value().size());
     std::string client = client_address(peer_address, forwarded_for, m_statistics.trusted_proxies);
-    int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
+    int64_t now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     if (m_statistics.rate_limit->admit(client, now_ms)) return true;
     m_metrics.count_statistics_limited();
     return false;

@@ -18,9 +18,9 @@
 
 #include "protocol/update_protocol.h"
 #include "server/catalogue/catalogue.h"
-#include "server/http/address_rate_limit.h"
 #include "server/exchange/answer_signer.h"
 #include "server/exchange/update_exchange.h"
+#include "server/http/address_rate_limit.h"
 #include "server/http/server_metrics.h"
 #include "server/statistics/statistics_publisher.h"
 #include "server/statistics/statistics_recorder.h"

@@ -65,7 +65,10 @@ void session_list::close_idle() {
 }
 
 http_session::http_session(asio::ip::tcp::socket socket, connection_caps::slot slot, session_context& context)
-    : m_stream(std::move(socket)), m_slot(std::move(slot)), m_context(context), m_peer(peer_of(m_stream.socket())),
+    : m_stream(std::move(socket)),
+      m_slot(std::move(slot)),
+      m_context(context),
+      m_peer(peer_of(m_stream.socket())),
       m_peer_address(peer_address_of(m_stream.socket())) {}
 
 http_session::~http_session() { m_context.sessions.remove(this); }
@@ -124,7 +127,8 @@ void http_session::on_header(error_code error, size_t) {
 void http_session::on_body(error_code error, size_t) {
     if (error) return on_read_error(error);
     const http_request& request = m_parser->get();
-    respond(m_context.routes.answer(request, m_peer_address, m_context.caps.open(), m_context.stopping), request.keep_alive());
+    respond(m_context.routes.answer(request, m_peer_address, m_context.caps.open(), m_context.stopping),
+            request.keep_alive());
 }
 
 void http_session::on_read_error(error_code error) {

@@ -30,13 +30,12 @@ TEST(AddressRateLimit, BurstThenExactlyTheRate) {
         int64_t ms;
         bool admitted;
     } steps[] = {
-        {0, true},       {0, true},        {0, true},  // the burst
-        {0, false},      {999, false},                 // not a whole token yet
-        {1000, true},    {1000, false},                // one token a second
-        {2500, true},    {2500, false},    {3000, true},  // the half token kept
-        {600000, true},  {600000, true},   {600000, true},
-        {600000, false},                               // a long wait refills the burst, no more
-        {599000, false},                               // a clock going back refills nothing
+        {0, true},       {0, true},      {0, true},                        // the burst
+        {0, false},      {999, false},                                     // not a whole token yet
+        {1000, true},    {1000, false},                                    // one token a second
+        {2500, true},    {2500, false},  {3000, true},                     // the half token kept
+        {600000, true},  {600000, true}, {600000, true}, {600000, false},  // a long wait refills the burst, no more
+        {599000, false},                                                   // a clock going back refills nothing
         {601000, true},
     };
     for (const step& s : steps) EXPECT_EQ(s.admitted, limit.admit("192.0.2.1", s.ms)) << "at " << s.ms << " ms";
@@ -111,9 +110,10 @@ TEST(ClientAddress, BelievesOnlyTheLastEntryFromATrustedProxy) {
 int post_from(const std::string& source, int port, const std::string& forwarded_for = "") {
     std::string body = client_multipart_body(client_field(client_request_text(
         *client_request_document({{"vel_porter.dll", "Send to Device", "1.1.2"}}, "77", 1, sample_statistics()))));
-    std::string request = "POST /au HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " +
-                          client_content_type() + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-                          (forwarded_for.empty() ? "" : "X-Forwarded-For: " + forwarded_for + "\r\n") + "\r\n" + body;
+    std::string request =
+        "POST /au HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " + client_content_type() +
+        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+        (forwarded_for.empty() ? "" : "X-Forwarded-For: " + forwarded_for + "\r\n") + "\r\n" + body;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in from{}, to{};
     from.sin_family = to.sin_family = AF_INET;
@@ -150,11 +150,11 @@ TEST(ClientLimitsProcess, OneAddressOverItsRateLosesItsRecordsNotItsAnswers) {
         const char* forwarded_for;
         int checks;
     } clients[] = {
-        {"127.0.0.1", "", 8},            // a flood: 3 kept, 5 limited
-        {"127.0.0.2", "", 2},            // another address: its own bucket
-        {"127.0.0.2", "10.0.0.9", 2},    // not a trusted proxy: still 127.0.0.2's (1 limited)
-        {"127.0.0.3", "10.0.0.7", 4},    // a trusted proxy: 10.0.0.7's bucket (1 limited)
-        {"127.0.0.3", "10.0.0.8", 1},    // another client behind it
+        {"127.0.0.1", "", 8},          // a flood: 3 kept, 5 limited
+        {"127.0.0.2", "", 2},          // another address: its own bucket
+        {"127.0.0.2", "10.0.0.9", 2},  // not a trusted proxy: still 127.0.0.2's (1 limited)
+        {"127.0.0.3", "10.0.0.7", 4},  // a trusted proxy: 10.0.0.7's bucket (1 limited)
+        {"127.0.0.3", "10.0.0.8", 1},  // another client behind it
     };
     for (const client& c : clients)
         for (int i = 0; i < c.checks; ++i)
@@ -175,8 +175,8 @@ TEST(ClientLimitsProcess, OneAddressOverItsRateLosesItsRecordsNotItsAnswers) {
 TEST(ClientLimitsProcess, SettingsOutOfRangeAreRefused) {
     for (const char* value : {"0", "-1", "1000001", "x", ""})
         for (const char* option : {"--statistics-rate", "--statistics-burst"})
-            EXPECT_EQ(2, run_update_server({"serve", "--db", "x.db", "--key", "k.pem", "--public-url", "http://a/au",
-                                            option, value}))
+            EXPECT_EQ(2, run_update_server(
+                             {"serve", "--db", "x.db", "--key", "k.pem", "--public-url", "http://a/au", option, value}))
                 << option << " " << value;
 }
 
