@@ -91,7 +91,8 @@ constexpr size_t max_statistics_bytes = size_t(512) << 20;
 // the check is answered all the same. One record a second sustained is far more than
 // any player sends (one check a day), and leaves room for many players behind one
 // address. Buckets are kept for at most this many addresses, the least recently seen
-// giving its place (about 200 bytes each).
+// giving its place (130 bytes each for IPv4 addresses, measured by
+// server/bench/client_limits_bench; some 100 more for long IPv6 texts).
 constexpr uint64_t statistics_records_per_address_per_minute = 60;
 constexpr uint64_t statistics_records_per_address_burst = 120;
 constexpr size_t statistics_rate_addresses = 65536;

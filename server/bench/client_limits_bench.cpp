@@ -2,6 +2,7 @@
 // for an address the table knows, for a new address in a full table (the least
 // recently seen one evicted), and from several threads at once (one mutex).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -39,11 +40,14 @@ void BM_AdmitKnownAddress(benchmark::State& state) {
 // Every admit a new address, the table full: each one evicts the least recent.
 void BM_AdmitNewAddressFullTable(benchmark::State& state) {
     const size_t capacity = server_limits::statistics_rate_addresses;
+    std::vector<std::string> names = addresses(capacity * 2);
+    // The heap the full table takes (glibc's count of bytes in use).
+    size_t before = mallinfo2().uordblks;
     address_rate_limit limit(server_limits::statistics_records_per_address_per_minute,
                              server_limits::statistics_records_per_address_burst, capacity);
-    std::vector<std::string> names = addresses(capacity * 2);
     size_t i = 0;
     for (const std::string& name : names) limit.admit(name, 0);  // fill it
+    state.counters["bytes_per_address"] = double(mallinfo2().uordblks - before) / double(capacity);
     for (auto _ : state) {
         benchmark::DoNotOptimize(limit.admit(names[i], int64_t(i)));
         i = (i + 1) % names.size();
