@@ -71,13 +71,14 @@ while [ $# -gt 0 ]; do
   esac
   shift 2
 done
-# Only start creates the folder; the others find a deployment in it or none.
-if [ "$command" = start ] || [ -e "$dir" ] || [ -L "$dir" ]; then
+# The folder itself is checked, wherever a symbolic link to it sits. Only start
+# creates it; the others find a deployment in it or none.
+dir=$(realpath -m -- "$dir")
+if [ "$command" = start ] || [ -e "$dir" ]; then
   require_private_folder run_local "$dir"
 else
   die "no deployment in $dir"
 fi
-dir=$(cd "$dir" && pwd -P)
 
 # The settings of a started deployment, which the other commands read back.
 settings=$dir/settings

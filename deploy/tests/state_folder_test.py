@@ -31,6 +31,13 @@ def make_folder(base, name, mode, owner=None):
     return path
 
 
+def link_to(folder, base):
+    """A symbolic link in a private place: the folder it leads to is what counts."""
+    link = os.path.join(base, os.path.basename(folder) + "-link")
+    os.symlink(folder, link)
+    return link
+
+
 def commands(folder):
     """Every command of the scripts that takes the folder (nothing can start: no build)."""
     return [
@@ -58,6 +65,7 @@ def main():
             ("writable by others", make_folder(work, "others", 0o703)),
             ("writable by all, sticky", make_folder(work, "sticky", 0o1777)),
             ("owned by another account", foreign),
+            ("a link to a folder writable by all", link_to(make_folder(work, "open", 0o777), work)),
         ]
         for case, folder in refused:
             before = sorted(os.listdir(folder))
