@@ -71,7 +71,7 @@ http_routes::http_routes(std::shared_ptr<const catalogue_index> catalogue, const
     : m_catalogue(std::move(catalogue)),
       m_signer(signer),
       m_settings(std::move(settings)),
-      m_statistics(statistics),
+      m_statistics(std::move(statistics)),
       m_metrics(metrics) {}
 
 void http_routes::replace_catalogue(std::shared_ptr<const catalogue_index> catalogue) {
