@@ -16,3 +16,9 @@
 // `trusted_proxies` and the header's last entry is an IP address text.
 std::string client_address(const std::string& peer, std::optional<std::string_view> forwarded_for,
                            const std::vector<std::string>& trusted_proxies);
+
+// What a per-client limit counts `address` under: an IPv4 address as it is; an IPv6
+// address by its /64 network, written "2001:db8:0:1::/64" (one subscriber's line is
+// given a whole /64, so its 2^64 addresses must share one bucket); any other text as
+// it is.
+std::string client_limit_key(std::string_view address);

@@ -134,7 +134,7 @@ bool http_routes::statistics_within_rate(const http_request& request, const std:
     int64_t now_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    if (m_statistics.rate_limit->admit(client, now_ms)) return true;
+    if (m_statistics.rate_limit->admit(client_limit_key(client), now_ms)) return true;
     m_metrics.count_statistics_limited();
     return false;
 }

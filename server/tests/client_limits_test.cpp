@@ -104,6 +104,38 @@ TEST(ClientAddress, BelievesOnlyTheLastEntryFromATrustedProxy) {
         EXPECT_EQ(c.client, client_address(c.peer, c.header, trusted)) << c.peer << " " << c.header.value_or("(none)");
 }
 
+TEST(ClientAddress, IPv6CountsByItsSlash64) {
+    struct case_ {
+        const char* address;
+        const char* key;
+    } cases[] = {
+        {"198.51.100.7", "198.51.100.7"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:0DB8:0001:0002::9", "2001:db8:1:2::/64"},  // the same /64, written otherwise
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"2001:db8::", "2001:db8:0:0::/64"},
+        {"::1", "0:0:0:0::/64"},
+        {"::", "0:0:0:0::/64"},
+        {"fe80::1%eth0", "fe80:0:0:0::/64"},
+        {"::ffff:192.0.2.1", "192.0.2.1"},  // an IPv4 address in IPv6 form
+        {"64:ff9b::192.0.2.1", "64:ff9b:0:0::/64"},
+        {"1:2:3:4:5:6:7:8", "1:2:3:4::/64"},
+        // Not IPv6 texts: counted as they are.
+        {"1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7:8:9"},
+        {"1:2:3:4:5:6:7::8", "1:2:3:4:5:6:7::8"},
+        {"1::2::3", "1::2::3"},
+        {":1", ":1"},
+        {"1:", "1:"},
+        {":::", ":::"},
+        {"12345::", "12345::"},
+        {"::1.2.3", "::1.2.3"},
+        {"::1.2.3.256", "::1.2.3.256"},
+        {"::1.2.3.4:5", "::1.2.3.4:5"},
+        {"unknown", "unknown"},
+    };
+    for (const case_& c : cases) EXPECT_EQ(c.key, client_limit_key(c.address)) << c.address;
+}
+
 // Posts a check with statistics from the loopback address `source` (Linux routes all of
 // 127.0.0.0/8 to the loopback), with an X-Forwarded-For header when given; answers the
 // HTTP status, or -1.
@@ -150,11 +182,13 @@ TEST(ClientLimitsProcess, OneAddressOverItsRateLosesItsRecordsNotItsAnswers) {
         const char* forwarded_for;
         int checks;
     } clients[] = {
-        {"127.0.0.1", "", 8},          // a flood: 3 kept, 5 limited
-        {"127.0.0.2", "", 2},          // another address: its own bucket
-        {"127.0.0.2", "10.0.0.9", 2},  // not a trusted proxy: still 127.0.0.2's (1 limited)
-        {"127.0.0.3", "10.0.0.7", 4},  // a trusted proxy: 10.0.0.7's bucket (1 limited)
-        {"127.0.0.3", "10.0.0.8", 1},  // another client behind it
+        {"127.0.0.1", "", 8},                 // a flood: 3 kept, 5 limited
+        {"127.0.0.2", "", 2},                 // another address: its own bucket
+        {"127.0.0.2", "10.0.0.9", 2},         // not a trusted proxy: still 127.0.0.2's (1 limited)
+        {"127.0.0.3", "10.0.0.7", 4},         // a trusted proxy: 10.0.0.7's bucket (1 limited)
+        {"127.0.0.3", "10.0.0.8", 1},         // another client behind it
+        {"127.0.0.3", "2001:db8:1:2::1", 2},  // two IPv6 addresses of one /64: one bucket (1 limited)
+        {"127.0.0.3", "2001:db8:1:2::2", 2},
     };
     for (const client& c : clients)
         for (int i = 0; i < c.checks; ++i)
@@ -165,10 +199,10 @@ TEST(ClientLimitsProcess, OneAddressOverItsRateLosesItsRecordsNotItsAnswers) {
     httplib::Result metrics = http.Get("/metrics");
     ASSERT_TRUE(metrics);
     const std::string& page = metrics->body;
-    EXPECT_EQ(7, metric(page, "update_server_statistics_records_total{outcome=\"limited\"}")) << page;
-    EXPECT_EQ(17, metric(page, "update_server_checks_total{status=\"200\"}")) << page;
+    EXPECT_EQ(8, metric(page, "update_server_statistics_records_total{outcome=\"limited\"}")) << page;
+    EXPECT_EQ(21, metric(page, "update_server_checks_total{status=\"200\"}")) << page;
     ASSERT_EQ(0, server.signal_and_wait(SIGTERM));
-    EXPECT_NE(std::string::npos, server.log().find("\"event\":\"statistics\",\"detail\":\"10 stored, 0 refused"))
+    EXPECT_NE(std::string::npos, server.log().find("\"event\":\"statistics\",\"detail\":\"13 stored, 0 refused"))
         << server.log();
 }
 
