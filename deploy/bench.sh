@@ -56,8 +56,10 @@ echo "| setup | request | checks/s | median | 99th percentile |"
 echo "|---|---|---|---|---|"
 for setup in $setups; do
   store=${setup%-*} nodes=${setup##*-}
+  # wrk posts from one address: without lifting the per-client limits it would measure
+  # the balancer's 429 and the nodes dropping records.
   deploy/run_local.sh start --store "$store" --nodes "$nodes" --build "$build" --catalogue "$work/catalogue.json" \
-    --dir "$work/deploy" >/dev/null
+    --dir "$work/deploy" --check-rate 1000000 --statistics-rate 1000000 --statistics-burst 1000000 >/dev/null
   started=1
   if [ "$nodes" = 1 ]; then
     url=http://127.0.0.1:$(cat "$work/deploy/node-1.port")/au

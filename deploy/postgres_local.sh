@@ -3,18 +3,23 @@
 #
 #   postgres_local.sh start DIR PORT   create the cluster in DIR (once), start it on
 #                                      127.0.0.1:PORT (unix socket in DIR), create the
-#                                      database "updates", print its URI
+#                                      database "updates", print its URI (which names
+#                                      the password file: DIR/passfile)
 #   postgres_local.sh stop DIR         stop it fast (open connections are ended)
 #   postgres_local.sh pid DIR          print the server's process id (empty if stopped)
 #   postgres_local.sh bindir           print where the server programs are (exit status 3
 #                                      when they are not installed)
 #
 # A second "start" on the same DIR starts the kept cluster again (data survives a stop),
-# with PORT as given then. Authentication is "trust", on loopback and the socket only:
-# never point this at a directory shared with other users. Run as root, the server runs
+# with PORT as given then. Every connection, over loopback or the socket, must give the
+# password of the "postgres" role (scram-sha-256): a random one made at the cluster's
+# creation and kept in DIR/passfile (0600, libpq's password file format), which the
+# printed URI names (?passfile=...). DIR must belong to the caller and be writable by
+# nobody else (deploy/state_folder.sh); it is kept 0700. Run as root, the server runs
 # as the "postgres" system user (PostgreSQL refuses to run as root): DIR is given to
 # that user, and DIR's parents that root owns get search permission (o+x) if they lack it.
 set -euo pipefail
+source "$(dirname "$0")/state_folder.sh"
 
 usage() {
   echo "usage: $0 start DIR PORT | stop DIR | pid DIR | bindir" >&2
@@ -57,6 +62,14 @@ as_owner() {
   fi
 }
 
+# Writes TEXT and a line break to FILE, which only the server's owner may read (made
+# so before the text is in it).
+private_file() {
+  as_owner touch -- "$1"
+  as_owner chmod 0600 -- "$1"
+  printf '%s\n' "$2" | as_owner tee -- "$1" >/dev/null
+}
+
 if [ "${1:-}" = bindir ] && [ $# -eq 1 ]; then
   find_bindir
   exit 0
@@ -65,6 +78,29 @@ fi
 command=$1
 dir=$(realpath -m -- "$2")
 data=$dir/data
+passfile=$dir/passfile
+# Under root the folder is the server's account's after the first start. Only start
+# creates it.
+if [ "$command" = start ] || [ -e "$dir" ] || [ -L "$dir" ]; then
+  extra_owner=
+  if [ "$(id -u)" -eq 0 ]; then extra_owner=postgres; fi
+  require_private_folder postgres_local "$dir" "$extra_owner"
+fi
+# The cluster's own tools below connect with the password too.
+export PGPASSFILE=$passfile
+
+# A URI's path or query part with every byte but the unreserved ones and / escaped.
+uri_escape() {
+  local text=$1 out='' c i
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    case $c in
+      [A-Za-z0-9/._~-]) out+=$c ;;
+      *) out+=$(printf '%%%02X' "'$c") ;;
+    esac
+  done
+  printf '%s' "$out"
+}
 
 case "$command" in
   start)
@@ -75,7 +111,6 @@ case "$command" in
       exit 2
     }
     bindir=$(find_bindir)
-    mkdir -p -- "$dir"
     if [ "$(id -u)" -eq 0 ]; then
       id postgres >/dev/null 2>&1 || {
         echo "postgres_local: running as root needs the 'postgres' system user" >&2
@@ -98,17 +133,29 @@ case "$command" in
       }
     fi
     if [ ! -f "$data/PG_VERSION" ]; then
+      # The superuser's password: 32 random bytes as hex, given to initdb in a file
+      # only the owner reads, then kept in the password file (any host, port and
+      # database: the port changes from start to start).
+      password=$(od -An -tx1 -N32 /dev/urandom | tr -d ' \n')
+      private_file "$dir/initdb.password" "$password"
       as_owner "$bindir/initdb" -D "$data" -U postgres -E UTF8 --locale=C.UTF-8 \
-        --auth=trust --no-instructions >"$dir/initdb.log" 2>&1 || {
+        --auth=scram-sha-256 --pwfile="$dir/initdb.password" --no-instructions >"$dir/initdb.log" 2>&1 || {
+        rm -f -- "$dir/initdb.password"
         cat "$dir/initdb.log" >&2
         exit 1
       }
-      # Loopback and the socket only, no password: a throwaway cluster for one machine.
+      rm -f -- "$dir/initdb.password"
+      private_file "$passfile" "*:*:*:postgres:$password"
+      # Loopback and the socket only, and the password on both.
       as_owner tee "$data/pg_hba.conf" >/dev/null <<'EOF'
-local all all trust
-host all all 127.0.0.1/32 trust
+local all all scram-sha-256
+host all all 127.0.0.1/32 scram-sha-256
 EOF
       echo "include_if_exists 'local.conf'" | as_owner tee -a "$data/postgresql.conf" >/dev/null
+    elif [ ! -f "$passfile" ]; then
+      echo "postgres_local: $data has no password file $passfile (a cluster made for password-less" \
+        "access by an older version of this script): remove $dir and start again" >&2
+      exit 1
     fi
     # Written at each start so that a restart may take another port.
     as_owner tee "$data/local.conf" >/dev/null <<EOF
@@ -127,7 +174,7 @@ EOF
       as_owner "${psql[@]}" -c "CREATE DATABASE updates" >/dev/null
     fi
     trap - ERR
-    echo "postgresql://postgres@127.0.0.1:$port/updates"
+    echo "postgresql://postgres@127.0.0.1:$port/updates?passfile=$(uri_escape "$passfile")"
     ;;
   stop)
     [ $# -eq 2 ] || usage

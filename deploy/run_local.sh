@@ -5,6 +5,8 @@
 #
 #   deploy/run_local.sh start  [--nodes N] [--dir DIR] [--build BUILD] [--key PRIVATE.pem]
 #                              [--catalogue FILE] [--public-url URL] [--store postgresql|sqlite]
+#                              [--operators "ADDRESS ..."] [--check-rate N]
+#                              [--statistics-rate N] [--statistics-burst N]
 #   deploy/run_local.sh status [--dir DIR]        what runs, and /health of each part
 #   deploy/run_local.sh stop   [--dir DIR]
 #   deploy/run_local.sh start-node K [--dir DIR]  node K again, on its port (after a stop or a kill)
@@ -14,9 +16,20 @@
 # files of its own instead of the shared PostgreSQL (no shared catalogue or statistics:
 # for comparison only). `start` prints the balancer's URL and the nodes' ports; they
 # are also in DIR/balancer.port and DIR/node-K.port.
+#
+# Per-client limits (deploy/README.md): the balancer answers /metrics and /health only
+# to --operators (addresses or networks; default "127.0.0.1 ::1", others get 403) and
+# takes at most --check-rate checks a minute from one client address (default 600,
+# 429 beyond); each node keeps at most --statistics-burst records at once and
+# --statistics-rate a minute per client address (update-server's defaults), told the
+# client's address by the balancer (X-Forwarded-For, trusted from 127.0.0.1 only).
+#
+# DIR must belong to the caller and be writable by nobody else (deploy/state_folder.sh);
+# `start` creates it 0700. No file is read from a folder that fails the check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/update_server.sh"
+source "$root/deploy/state_folder.sh"
 # Nodes in sessions of their own: a terminal's Ctrl-C for this script does not reach them.
 UPDATE_SERVER_OWN_SESSION=1
 
@@ -37,6 +50,7 @@ nodes=2 dir=$root/build/deploy build=$root/build/native store=postgresql
 key=$root/server/dev-keys/development-only-update-key-private.pem
 catalogue=$root/scripts/demo/catalogue.json
 public_url=http://updates.tendwell.test/au
+operators="127.0.0.1 ::1" check_rate=600 statistics_rate='' statistics_burst=''
 # What the balancer (and status) asks each node: 200 "ready" or 503 with the reason.
 health=/health
 while [ $# -gt 0 ]; do
@@ -49,12 +63,22 @@ while [ $# -gt 0 ]; do
     --catalogue) catalogue=$2 ;;
     --public-url) public_url=$2 ;;
     --store) store=$2 ;;
+    --operators) operators=$2 ;;
+    --check-rate) check_rate=$2 ;;
+    --statistics-rate) statistics_rate=$2 ;;
+    --statistics-burst) statistics_burst=$2 ;;
     *) die "unknown option $1" ;;
   esac
   shift 2
 done
-mkdir -p "$dir"
-dir=$(cd "$dir" && pwd)
+# The folder itself is checked, wherever a symbolic link to it sits. Only start
+# creates it; the others find a deployment in it or none.
+dir=$(realpath -m -- "$dir")
+if [ "$command" = start ] || [ -e "$dir" ]; then
+  require_private_folder run_local "$dir"
+else
+  die "no deployment in $dir"
+fi
 
 # The settings of a started deployment, which the other commands read back.
 settings=$dir/settings
@@ -107,7 +131,11 @@ node_db() {
 # Starts node K on PORT (0: a free one, then recorded) and waits until it listens.
 start_node() {
   local k=$1 log=$dir/node-$1.log
-  local args=(--db "$(node_db "$k")" --key "$key" --public-url "$public_url" --listen 127.0.0.1 --port "$2")
+  # The balancer reaches the nodes from 127.0.0.1 and names the client in X-Forwarded-For.
+  local args=(--db "$(node_db "$k")" --key "$key" --public-url "$public_url" --listen 127.0.0.1 --port "$2"
+    --trusted-proxy 127.0.0.1)
+  [ -z "$statistics_rate" ] || args+=(--statistics-rate "$statistics_rate")
+  [ -z "$statistics_burst" ] || args+=(--statistics-burst "$statistics_burst")
   [ "$store" = sqlite ] && args+=(--stats-db "$dir/node-$k-statistics.db")
   update_server_start "$server" "$log" "${args[@]}" || die "node $k did not start (log: $log)"
   echo "$update_server_pid" >"$dir/node-$k.pid"
@@ -120,18 +148,26 @@ write_haproxy_config() {
     servers+="    server node$k 127.0.0.1:$(cat "$dir/node-$k.port") check"$'\n'
     servers+="    server node$k-spare 127.0.0.1:$(cat "$dir/node-$k.port") backup"$'\n'
   done
-  LISTEN=127.0.0.1:$balancer_port SERVERS=${servers%$'\n'} python3 - "$root/deploy/haproxy.cfg.in" >"$dir/haproxy.cfg" <<'EOF'
+  LISTEN=127.0.0.1:$balancer_port SERVERS=${servers%$'\n'} OPERATORS=$operators CHECK_RATE=$check_rate \
+    python3 - "$root/deploy/haproxy.cfg.in" >"$dir/haproxy.cfg" <<'EOF'
 import os, sys
 text = open(sys.argv[1]).read()
-for name in ("LISTEN", "SERVERS"):
+for name in ("LISTEN", "SERVERS", "OPERATORS", "CHECK_RATE"):
     text = text.replace("@" + name + "@", os.environ[name])
 sys.stdout.write(text)
 EOF
 }
 
+save_settings() {
+  declare -p nodes build key catalogue public_url store pg_port db_uri balancer_port operators check_rate \
+    statistics_rate statistics_burst >"$settings"
+}
+
 start_all() {
   [ ! -e "$settings" ] || die "$dir holds a deployment already (run_local.sh stop --dir $dir first)"
   [[ "$nodes" =~ ^[1-9][0-9]*$ ]] || die "--nodes needs a positive number"
+  [[ "$check_rate" =~ ^[1-9][0-9]*$ ]] || die "--check-rate needs a positive number"
+  [[ "$operators" =~ ^[0-9A-Fa-f.:/\ ]+$ ]] || die "--operators needs addresses or networks (e.g. \"127.0.0.1 10.0.0.0/8\")"
   [ -r "$key" ] || die "no key $key"
   [ -r "$catalogue" ] || die "no catalogue $catalogue"
   command -v haproxy >/dev/null || die "haproxy is not installed (scripts/setup.sh installs it)"
@@ -140,18 +176,19 @@ start_all() {
   if [ "$store" = postgresql ]; then
     [ -x "$root/deploy/postgres_local.sh" ] || die "deploy/postgres_local.sh is missing: use --store sqlite"
     pg_port=$(free_port)
-    db_uri=postgresql://postgres@127.0.0.1:$pg_port/updates
   elif [ "$store" != sqlite ]; then
     die "--store needs postgresql or sqlite"
   fi
   balancer_port=$(free_port)
-  declare -p nodes build key catalogue public_url store pg_port db_uri balancer_port >"$settings"
+  save_settings
   # A start that fails half-way ends what it started.
   trap 'stop_all' EXIT
 
   if [ "$store" = postgresql ]; then
-    "$root/deploy/postgres_local.sh" start "$dir/postgres" "$pg_port" >"$dir/postgres.out" 2>&1 ||
+    # Its URI names the password file in its folder.
+    db_uri=$("$root/deploy/postgres_local.sh" start "$dir/postgres" "$pg_port" 2>"$dir/postgres.out") ||
       { cat "$dir/postgres.out" >&2; die "PostgreSQL did not start"; }
+    save_settings
     "$server" db migrate --db "$db_uri" >>"$dir/commands.log" 2>&1 || die "db migrate failed (see $dir/commands.log)"
     "$server" catalogue import --db "$db_uri" --from "$catalogue" 2>>"$dir/commands.log" ||
       die "catalogue import failed (see $dir/commands.log)"

@@ -33,6 +33,18 @@ int parse_port(const std::string& text) {
     return port;
 }
 
+uint64_t parse_count(const std::string& option, const std::string& text) {
+    size_t used = 0;
+    unsigned long long value = 0;
+    try {
+        value = std::stoull(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (text.empty() || text[0] == '-' || used != text.size() || value < 1 || value > 1000000)
+        throw std::invalid_argument(option + " needs a number from 1 to 1000000");
+    return value;
+}
+
 void parse_serve(argument_reader& in, command_line& c) {
     while (!in.done()) {
         const std::string& option = in.next();
@@ -50,6 +62,12 @@ void parse_serve(argument_reader& in, command_line& c) {
             c.public_url = in.value_of(option);
         else if (option == "--message")
             c.message = in.value_of(option);
+        else if (option == "--statistics-rate")
+            c.statistics_per_minute = parse_count(option, in.value_of(option));
+        else if (option == "--statistics-burst")
+            c.statistics_burst = parse_count(option, in.value_of(option));
+        else if (option == "--trusted-proxy")
+            c.trusted_proxies.push_back(in.value_of(option));
         else if (option == "--test-fault") {
             const std::string& name = in.value_of(option);
             std::optional<test_fault> fault = parse_test_fault(name);
@@ -164,12 +182,21 @@ std::string usage_text() {
         "\n"
         "  update-server serve --db FILE|URI --key PRIVATE.pem --public-url URL [--stats-db FILE]\n"
         "                      [--listen ADDRESS] [--port N] [--message TEXT] [--test-fault NAME]\n"
+        "                      [--statistics-rate N] [--statistics-burst N] [--trusted-proxy ADDRESS]...\n"
         "      Serves POST /au. --public-url is the endpoint URL exactly as the client was\n"
         "      built with it (e.g. http://updates.tendwell.test/au): answers echo the\n"
         "      client's replay key followed by it. --listen defaults to 127.0.0.1, --port\n"
         "      to 8080 (0: any free port). --message adds a message shown to every user.\n"
         "      The statistics of checks (\"s\") are kept in --stats-db (default:\n"
         "      statistics.db beside the catalogue) and shown on GET /stats and /stats.json.\n"
+        "      Each client address may hand in --statistics-burst records at once and\n"
+        "      --statistics-rate a minute after that (defaults " +
+        std::to_string(server_limits::statistics_records_per_address_burst) + " and " +
+        std::to_string(server_limits::statistics_records_per_address_per_minute) +
+        ");\n"
+        "      more are dropped and counted, the checks answered all the same. The address\n"
+        "      is the peer's, or the last X-Forwarded-For entry when the peer is a\n"
+        "      --trusted-proxy (the balancer's address; give one option per address).\n"
         "      --db postgresql://USER@HOST:PORT/DB keeps the catalogue and the statistics in\n"
         "      that PostgreSQL database (migrated first with db migrate); a catalogue\n"
         "      imported by any node or tool is then served by every node within 2 seconds.\n"

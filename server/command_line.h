@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/exchange/test_faults.h"
+#include "server/server_limits.h"
 
 struct command_line {
     enum class action { help, serve, keygen, catalogue_import, catalogue_export, statistics_export, db_migrate };
@@ -22,6 +23,11 @@ struct command_line {
     std::string public_url;
     std::optional<std::string> message;
     test_fault fault = test_fault::none;
+    // Statistics records per client address (server_limits.h), and the proxies whose
+    // X-Forwarded-For names the client.
+    uint64_t statistics_per_minute = server_limits::statistics_records_per_address_per_minute;
+    uint64_t statistics_burst = server_limits::statistics_records_per_address_burst;
+    std::vector<std::string> trusted_proxies;
 
     // keygen: where the key files go and how their names begin
     std::string key_folder = ".";

@@ -13,6 +13,7 @@
 #include "server/exchange/rsa_keys.h"
 #include "server/file_io.h"
 #include "server/http/access_log.h"
+#include "server/http/address_rate_limit.h"
 #include "server/http/http_server.h"
 #include "server/statistics/statistics_publisher.h"
 #include "server/statistics/statistics_recorder.h"
@@ -109,7 +110,10 @@ int run_serve_command(const command_line& options) {
     statistics_recorder recorder(open_statistics_store(location));
     statistics_publisher publisher(open_statistics_store(location), [&recorder] { return recorder.counts(); });
     store_readiness readiness_probe(location);  // outlives the server, which calls it
-    update_http_server server(std::move(catalogue), signer, settings, {&recorder, &publisher});
+    address_rate_limit rate_limit(options.statistics_per_minute, options.statistics_burst,
+                                  server_limits::statistics_rate_addresses);
+    update_http_server server(std::move(catalogue), signer, settings,
+                              {&recorder, &publisher, &rate_limit, options.trusted_proxies});
     catalogue_reloader reloader(server, location);
     server.set_readiness_probe(serving_readiness(readiness_probe));
 

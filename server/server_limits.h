@@ -85,6 +85,18 @@ constexpr int64_t statistics_retention_days = 90;
 constexpr size_t max_statistics_records = 1000000;
 constexpr size_t max_statistics_bytes = size_t(512) << 20;
 
+// Statistics records per client address (the peer's, or the one a trusted proxy
+// names): a token bucket of this burst, refilled at this rate (serve's
+// --statistics-burst and --statistics-rate). A record over it is dropped and counted;
+// the check is answered all the same. One record a second sustained is far more than
+// any player sends (one check a day), and leaves room for many players behind one
+// address. Buckets are kept for at most this many addresses, the least recently seen
+// giving its place (130 bytes each for IPv4 addresses, measured by
+// server/bench/client_limits_bench; some 100 more for long IPv6 texts).
+constexpr uint64_t statistics_records_per_address_per_minute = 60;
+constexpr uint64_t statistics_records_per_address_burst = 120;
+constexpr size_t statistics_rate_addresses = 65536;
+
 // Records waiting for the writer thread. A check never waits for the store: when the
 // queue is full, the record is dropped and counted.
 constexpr size_t statistics_queue_records = 4096;

@@ -23,6 +23,9 @@ REQUEST_KEY = "133790000000000000"
 # The provider whose value "mark" make_update_request --marker sets.
 MARKER_PROVIDER = "4D41524B455200000000000000000001"
 SKIP = 77
+# run_local.sh start options that lift the per-client limits, for tests whose load all
+# comes from one address (127.0.0.1) and must all be answered and kept.
+NO_CLIENT_LIMITS = ("--check-rate", "1000000", "--statistics-rate", "1000000", "--statistics-burst", "1000000")
 
 
 def server_limit(name):
@@ -65,16 +68,17 @@ class Deadline:
 
 
 class Deployment:
-    """N nodes behind HAProxy over one store, started by run_local.sh in `folder`."""
+    """N nodes behind HAProxy over one store, started by run_local.sh in `folder`
+    with the further start `options`."""
 
-    def __init__(self, build, folder, nodes, catalogue, store):
+    def __init__(self, build, folder, nodes, catalogue, store, options=()):
         self.build, self.dir, self.nodes = build, os.path.join(folder, "deploy"), nodes
-        self.catalogue, self.store = catalogue, store
+        self.catalogue, self.store, self.options = catalogue, store, tuple(options)
         self.server = os.path.join(build, "bin", "update-server")
 
     def __enter__(self):
         self.run_local("start", "--nodes", str(self.nodes), "--build", self.build, "--catalogue", self.catalogue,
-                       "--store", self.store)
+                       "--store", self.store, *self.options)
         settings = open(os.path.join(self.dir, "settings")).read()
         self.db_uri = re.search(r'db_uri="([^"]*)"', settings).group(1)
         self.pg_port = re.search(r'pg_port="([^"]*)"', settings).group(1)
@@ -158,11 +162,12 @@ def make_requests(build, kind, count, path, *extra):
                    timeout=120)
 
 
-def post_check(port, body, timeout=10.0, path="/au"):
-    """Posts `body` as the host does; answers (status, headers, body). Raises what
-    http.client raises when the answer is cut, and socket.timeout after `timeout`."""
+def post_check(port, body, timeout=10.0, path="/au", source="127.0.0.1"):
+    """Posts `body` as the host does, from the loopback address `source`; answers
+    (status, headers, body). Raises what http.client raises when the answer is cut, and
+    socket.timeout after `timeout`."""
     boundary = body[2:body.index(b"\r\n")].decode()
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout, source_address=(source, 0))
     try:
         connection.request("POST", path, body, {"Content-Type": "multipart/form-data; boundary=" + boundary})
         response = connection.getresponse()

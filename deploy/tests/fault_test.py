@@ -249,7 +249,8 @@ def main():
                        for m in range(1, MARKED_CHECKS + 1)])
         versions = d.expected_versions(catalogue, COMPONENTS)
 
-        with d.Deployment(BUILD, work, 2, catalogue, store) as deployment:
+        # All the load comes from one address: the per-client limits would refuse most of it.
+        with d.Deployment(BUILD, work, 2, catalogue, store, d.NO_CLIENT_LIMITS) as deployment:
             def load():
                 return Load(deployment.balancer_port, plain, marked, versions)
 

@@ -1,9 +1,12 @@
 #include "server/http/http_routes.h"
 
 #include <atomic>
+#include <boost/range/iterator_range.hpp>
+#include <chrono>
 
 #include "frame/ascii_case.h"
 #include "server/exchange/request_refusal.h"
+#include "server/http/client_address.h"
 #include "server/http/multipart_form.h"
 #include "server/server_limits.h"
 
@@ -68,7 +71,7 @@ http_routes::http_routes(std::shared_ptr<const catalogue_index> catalogue, const
     : m_catalogue(std::move(catalogue)),
       m_signer(signer),
       m_settings(std::move(settings)),
-      m_statistics(statistics),
+      m_statistics(std::move(statistics)),
       m_metrics(metrics) {}
 
 void http_routes::replace_catalogue(std::shared_ptr<const catalogue_index> catalogue) {
@@ -93,9 +96,10 @@ std::optional<routed_response> http_routes::refuse_before_body(const http_reques
     return std::nullopt;
 }
 
-routed_response http_routes::answer(const http_request& request, size_t open_connections, bool stopping) const {
+routed_response http_routes::answer(const http_request& request, const std::string& peer_address,
+                                    size_t open_connections, bool stopping) const {
     try {
-        return route(request, request_path(request.target()), open_connections, stopping);
+        return route(request, request_path(request.target()), peer_address, open_connections, stopping);
     } catch (const std::exception& e) {
         routed_response out = respond(http_status::internal_error, "internal error\n", "text/plain");
         out.reason = std::string("internal error: ") + e.what();
@@ -103,9 +107,10 @@ routed_response http_routes::answer(const http_request& request, size_t open_con
     }
 }
 
-routed_response http_routes::route(const http_request& request, const std::string& path, size_t open_connections,
-                                   bool stopping) const {
-    if (path == update_path) return request.method() == http::verb::post ? check(request) : method_not_allowed("POST");
+routed_response http_routes::route(const http_request& request, const std::string& path,
+                                   const std::string& peer_address, size_t open_connections, bool stopping) const {
+    if (path == update_path)
+        return request.method() == http::verb::post ? check(request, peer_address) : method_not_allowed("POST");
     if (path == health_path) return is_get(request) ? health(stopping) : method_not_allowed("GET");
     if (path == metrics_path) return is_get(request) ? metrics_page(open_connections) : method_not_allowed("GET");
     if (m_statistics.publisher) {
@@ -119,7 +124,22 @@ routed_response http_routes::route(const http_request& request, const std::strin
     return refused(http_status::not_found, "no such path", refusal_kind::not_found);
 }
 
-routed_response http_routes::check(const http_request& request) const {
+bool http_routes::statistics_within_rate(const http_request& request, const std::string& peer_address) const {
+    if (!m_statistics.rate_limit) return true;
+    // The last X-Forwarded-For header is the one the nearest proxy added.
+    std::optional<std::string_view> forwarded_for;
+    for (const auto& field : boost::make_iterator_range(request.equal_range("X-Forwarded-For")))
+        forwarded_for = std::string_view(field.value().data(), field.value().size());
+    std::string client = client_address(peer_address, forwarded_for, m_statistics.trusted_proxies);
+    int64_t now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (m_statistics.rate_limit->admit(client_limit_key(client), now_ms)) return true;
+    m_metrics.count_statistics_limited();
+    return false;
+}
+
+routed_response http_routes::check(const http_request& request, const std::string& peer_address) const {
     auto not_multipart = [](const char* reason) {
         routed_response out = refused(http_status::bad_request, reason, refusal_kind::not_multipart);
         out.check = true;
@@ -145,7 +165,8 @@ routed_response http_routes::check(const http_request& request) const {
     out.check = true;
     if (result.status == http_status::bad_request) out.refusal = refusal_kind::bad_request;
     if (result.status == http_status::payload_too_large) out.refusal = refusal_kind::request_too_large;
-    if (m_statistics.recorder && result.statistics) m_statistics.recorder->offer(std::move(*result.statistics));
+    if (m_statistics.recorder && result.statistics && statistics_within_rate(request, peer_address))
+        m_statistics.recorder->offer(std::move(*result.statistics));
     return out;
 }
 

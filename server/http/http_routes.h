@@ -20,6 +20,7 @@
 #include "server/catalogue/catalogue.h"
 #include "server/exchange/answer_signer.h"
 #include "server/exchange/update_exchange.h"
+#include "server/http/address_rate_limit.h"
 #include "server/http/server_metrics.h"
 #include "server/statistics/statistics_publisher.h"
 #include "server/statistics/statistics_recorder.h"
@@ -34,11 +35,16 @@ constexpr const char* metrics_path = "/metrics";
 using http_request = boost::beast::http::request<boost::beast::http::string_body>;
 using http_response = boost::beast::http::response<boost::beast::http::string_body>;
 
-// The statistics side; both optional and owned by the caller, who keeps them alive
-// while the server runs.
+// The statistics side; the objects are optional and owned by the caller, who keeps
+// them alive while the server runs.
 struct statistics_endpoints {
     statistics_recorder* recorder = nullptr;          // takes the "s" of answered checks
     const statistics_publisher* publisher = nullptr;  // serves /stats and /stats.json
+    // Records per client address (client_address.h); over it a record is dropped and
+    // counted, the check answered all the same. None: no limit.
+    address_rate_limit* rate_limit = nullptr;
+    // Peers whose X-Forwarded-For names the client (the balancers).
+    std::vector<std::string> trusted_proxies;
 };
 
 // Whether the store behind the server can be used: none when it can, else a one-line
@@ -69,18 +75,21 @@ public:
     // From the header alone, before the body is read: a refusal of a body the server
     // will not read (chunked, or with a content encoding), or none. Any thread.
     std::optional<routed_response> refuse_before_body(const http_request& header) const;
-    // The response to a request read whole. Never throws: an exception becomes a 500.
-    // Any thread.
-    routed_response answer(const http_request& request, size_t open_connections, bool stopping) const;
+    // The response to a request read whole from `peer_address` (no port). Never throws:
+    // an exception becomes a 500. Any thread.
+    routed_response answer(const http_request& request, const std::string& peer_address, size_t open_connections,
+                           bool stopping) const;
 
     // Any thread; requests in progress keep the catalogue they started with.
     void replace_catalogue(std::shared_ptr<const catalogue_index> catalogue);
     void set_readiness_probe(readiness_probe probe);
 
 private:
-    routed_response route(const http_request& request, const std::string& path, size_t open_connections,
-                          bool stopping) const;
-    routed_response check(const http_request& request) const;
+    routed_response route(const http_request& request, const std::string& path, const std::string& peer_address,
+                          size_t open_connections, bool stopping) const;
+    routed_response check(const http_request& request, const std::string& peer_address) const;
+    // Whether the statistics of a check from `peer_address` fit the client's rate.
+    bool statistics_within_rate(const http_request& request, const std::string& peer_address) const;
     routed_response health(bool stopping) const;
     routed_response metrics_page(size_t open_connections) const;
     routed_response statistics_page(std::string statistics_pages::*page, const char* type) const;

@@ -22,7 +22,7 @@ std::vector<std::unique_ptr<asio::io_context>> make_loops() {
 update_http_server::update_http_server(std::shared_ptr<const catalogue_index> catalogue, const answer_signer& signer,
                                        exchange_settings settings, statistics_endpoints statistics)
     : m_caps(server_limits::max_connections, server_limits::max_connections_per_address),
-      m_routes(std::move(catalogue), signer, std::move(settings), statistics, m_metrics),
+      m_routes(std::move(catalogue), signer, std::move(settings), std::move(statistics), m_metrics),
       m_context{m_routes, m_metrics, m_caps, m_stopping, m_sessions},
       m_loops(make_loops()),
       m_acceptor(*m_loops.front()),

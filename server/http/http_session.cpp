@@ -27,6 +27,17 @@ std::string peer_of(const asio::ip::tcp::socket& socket) {
     return peer.address().to_string() + ":" + std::to_string(peer.port());
 }
 
+// The peer's address alone, an IPv4 peer of an IPv6 socket written as IPv4, so that
+// it compares equal to the trusted proxies as the operator lists them.
+std::string peer_address_of(const asio::ip::tcp::socket& socket) {
+    boost::system::error_code error;
+    asio::ip::address address = socket.remote_endpoint(error).address();
+    if (error) return "unknown";
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
+
 std::chrono::seconds seconds(time_t count) { return std::chrono::seconds(count); }
 
 }  // namespace
@@ -54,7 +65,11 @@ void session_list::close_idle() {
 }
 
 http_session::http_session(asio::ip::tcp::socket socket, connection_caps::slot slot, session_context& context)
-    : m_stream(std::move(socket)), m_slot(std::move(slot)), m_context(context), m_peer(peer_of(m_stream.socket())) {}
+    : m_stream(std::move(socket)),
+      m_slot(std::move(slot)),
+      m_context(context),
+      m_peer(peer_of(m_stream.socket())),
+      m_peer_address(peer_address_of(m_stream.socket())) {}
 
 http_session::~http_session() { m_context.sessions.remove(this); }
 
@@ -112,7 +127,8 @@ void http_session::on_header(error_code error, size_t) {
 void http_session::on_body(error_code error, size_t) {
     if (error) return on_read_error(error);
     const http_request& request = m_parser->get();
-    respond(m_context.routes.answer(request, m_context.caps.open(), m_context.stopping), request.keep_alive());
+    respond(m_context.routes.answer(request, m_peer_address, m_context.caps.open(), m_context.stopping),
+            request.keep_alive());
 }
 
 void http_session::on_read_error(error_code error) {

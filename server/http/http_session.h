@@ -75,7 +75,8 @@ private:
     boost::beast::tcp_stream m_stream;
     connection_caps::slot m_slot;
     session_context& m_context;
-    const std::string m_peer;  // address:port, for the log
+    const std::string m_peer;          // address:port, for the log
+    const std::string m_peer_address;  // the address alone, for per-client limits
 
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;

@@ -64,6 +64,8 @@ void server_metrics::count_refused_connection(connection_cap cap) {
 
 void server_metrics::count_catalogue_reload() { m_catalogue_reloads.fetch_add(1, std::memory_order_relaxed); }
 
+void server_metrics::count_statistics_limited() { m_statistics_limited.fetch_add(1, std::memory_order_relaxed); }
+
 std::string server_metrics::prometheus_text(const gauges& now) const {
     std::string out;
     family(out, "update_server_checks_total", "counter", "Update checks (POST /au read whole) answered, by status.");
@@ -104,11 +106,14 @@ std::string server_metrics::prometheus_text(const gauges& now) const {
         family(out, "update_server_statistics_queue_depth", "gauge", "Statistics records waiting for the writer.");
         sample(out, "update_server_statistics_queue_depth", "", now.statistics_queue_depth);
         family(out, "update_server_statistics_records_total", "counter",
-               "Statistics objects received since start, by what became of them.");
-        const std::pair<const char*, uint64_t> outcomes[] = {{"stored", now.intake.stored},
-                                                             {"refused", now.intake.refused},
-                                                             {"dropped", now.intake.dropped},
-                                                             {"failed", now.intake.failed}};
+               "Statistics objects received since start, by what became of them "
+               "(limited: over the client address's rate).");
+        const std::pair<const char*, uint64_t> outcomes[] = {
+            {"stored", now.intake.stored},
+            {"refused", now.intake.refused},
+            {"dropped", now.intake.dropped},
+            {"failed", now.intake.failed},
+            {"limited", m_statistics_limited.load(std::memory_order_relaxed)}};
         for (const auto& [label, value] : outcomes)
             sample(out, "update_server_statistics_records_total", std::string("outcome=\"") + label + "\"", value);
     }

@@ -37,6 +37,8 @@ public:
     void count_refusal(refusal_kind kind);
     void count_refused_connection(connection_cap cap);
     void count_catalogue_reload();
+    // A check's statistics record dropped because its client was over the per-address rate.
+    void count_statistics_limited();
 
     // Latency buckets of checks, upper bounds in seconds.
     static constexpr std::array<double, 11> latency_buckets = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.025,
@@ -61,6 +63,7 @@ private:
     std::array<std::atomic<uint64_t>, size_t(refusal_kind::count_)> m_refusals{};
     std::array<std::atomic<uint64_t>, size_t(connection_cap::count_)> m_refused_connections{};
     std::atomic<uint64_t> m_catalogue_reloads{0};
+    std::atomic<uint64_t> m_statistics_limited{0};
 };
 
 // The Content-Type of the page.

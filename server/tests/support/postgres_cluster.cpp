@@ -108,6 +108,11 @@ void postgres_cluster::start() {
     std::string output;
     if (run(script + " start '" + m_folder + "/pg' " + std::to_string(m_port), &output) != 0)
         throw std::runtime_error("PostgreSQL did not start: " + output);
+    // The URI the script prints ends in the parameters that carry the password.
+    size_t uri = output.rfind("postgresql://");
+    size_t query = uri == std::string::npos ? uri : output.find('?', uri);
+    if (query == std::string::npos) throw std::runtime_error("postgres_local.sh printed no URI: " + output);
+    m_uri_query = output.substr(query, output.find_first_of("\r\n", query) - query);
 }
 
 void postgres_cluster::stop() {
@@ -155,10 +160,10 @@ void postgres_cluster::start_watchdog() {
 std::string postgres_cluster::new_database() {
     std::string name = "test_" + std::to_string(getpid()) + "_" + std::to_string(++m_databases);
     std::string base = "postgresql://postgres@127.0.0.1:" + std::to_string(m_port);
-    pqxx::connection connection(base + "/postgres");
+    pqxx::connection connection(base + "/postgres" + m_uri_query);
     pqxx::nontransaction t(connection);
     t.exec("CREATE DATABASE " + name);
-    return base + "/" + name;
+    return base + "/" + name + m_uri_query;
 }
 
 std::string postgres_cluster::new_migrated_database() {

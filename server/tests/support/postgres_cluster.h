@@ -17,7 +17,8 @@ public:
     static postgres_cluster* shared();
     static std::string missing_reason();
 
-    // A new empty database, not migrated; answers its URI.
+    // A new empty database, not migrated; answers its URI (which names the cluster's
+    // password file: connections without the password are refused).
     std::string new_database();
     // A new database migrated to this program's schema; answers its URI.
     std::string new_migrated_database();
@@ -41,4 +42,5 @@ private:
     int m_watchdog_pipe = -1;  // write end: the watchdog stops the server when it closes
     pid_t m_watchdog = -1;
     int m_databases = 0;
+    std::string m_uri_query;  // "?passfile=..." of the URI the script printed
 };
