@@ -137,6 +137,9 @@ TEST(StatisticsFilter, KeepsTheKnownMembersAndTrimsByRule) {
 
 namespace members = statistics_members;
 
+// A JSON value of any kind; the parser takes only an object as a document.
+JSONValuePtr parse_value(const std::string& text) { return parse("{\"v\":" + text + "}")->objectMember("v"); }
+
 // {"<section>":{"<name>":value}}.
 JSONValuePtr one_member(const members::member& m, const JSONValuePtr& value) {
     JSONValuePtr section = JSONValue::newObject();
@@ -172,7 +175,7 @@ TEST(StatisticsFilter, EveryListedMemberIsKeptInItsKindOnly) {
         for (const kind_values& k : kinds) {
             if (k.kind != m->type) continue;
             ++checked;
-            kept_statistics kept = keep_statistics(*one_member(*m, parse(k.value)));
+            kept_statistics kept = keep_statistics(*one_member(*m, parse_value(k.value)));
             ASSERT_TRUE(kept.record) << kept.refusal;
             JSONValuePtr value = kept_member(parse(*kept.record), *m);
             ASSERT_TRUE(value) << *kept.record;
@@ -180,7 +183,7 @@ TEST(StatisticsFilter, EveryListedMemberIsKeptInItsKindOnly) {
             JSONWrite(*value, text);
             EXPECT_EQ(k.kept, text);
             for (const char* other : k.others) {
-                kept_statistics refused = keep_statistics(*one_member(*m, parse(other)));
+                kept_statistics refused = keep_statistics(*one_member(*m, parse_value(other)));
                 EXPECT_FALSE(refused.record) << other;
             }
         }

@@ -223,7 +223,8 @@ TEST(StatisticsHttp, HostileTextsCountUnderFixedLabels) {
         EXPECT_EQ(e.buckets, buckets) << e.key;
     }
     std::string html = server.get_after_rebuild("/stats");
-    for (const char* word : {"script", "alert", "img", "&amp;amp;", "svg onload", "onload", "<b>", "&lt;b&gt;"})
+    // The page's own markup has no "&lt;" or "&amp;": none came from a record.
+    for (const char* word : {"alert", "<script", "<img", "&lt;", "&amp;", "&quot;", "onload", "<b>"})
         EXPECT_EQ(std::string::npos, html.find(word)) << word << " in\n" << html;
     EXPECT_NE(std::string::npos, html.find("Wine (other)</text>"));
 

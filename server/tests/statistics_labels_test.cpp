@@ -102,7 +102,7 @@ TEST(StatisticsLabels, NoOpenSetShowsAClientsWords) {
         "wine-<script>alert(1)</script>", "wine-buy cheap pills", "Windows buy cheap pills",
         "Windows 10.0 buy cheap pills",   "buy cheap pills",      "<b>Intel</b> buy cheap pills",
         "1920x1080 buy cheap pills",      "wine-8.0 buy pills",   "Unknown AuthenticAMD (2-8-6) buy pills",
-        "\xE2\x80\xAE" "evil",            "wine-8.0\nevil",       "Windows 6.1.7601 <svg onload=x>",
+        ("\xE2\x80\xAE" "evil"),        "wine-8.0\nevil",       "Windows 6.1.7601 <svg onload=x>",
     };
     size_t open_sets = 0;
     for (const distribution_rule& rule : distribution_rules()) {
