@@ -44,7 +44,7 @@ using text_member = member_of<kind::text>;
 using hidden_updates_member = member_of<kind::hidden_updates>;
 
 namespace hw {
-inline constexpr text_member cpu{kHardware, "cpu", ""};               // processor description
+inline constexpr text_member cpu{kHardware, "cpu", ""};                // processor description
 inline constexpr integer_member cft{kHardware, "cft", "bit pattern"};  // CPUID 1 ECX:EDX
 inline constexpr boolean_member lid{kHardware, "lid", ""};
 inline constexpr boolean_member hib{kHardware, "hib", ""};
@@ -70,9 +70,9 @@ inline constexpr integer_member ppt{kSystem, "ppt", "MiB"};
 inline constexpr integer_member ppa{kSystem, "ppa", "MiB"};
 inline constexpr integer_member upt{kSystem, "upt", "seconds"};
 inline constexpr boolean_member srd{kSystem, "srd", ""};
-inline constexpr integer_member fst{kSystem, "fst", ""};    // font smoothing code
-inline constexpr integer_member acp{kSystem, "acp", ""};    // code page
-inline constexpr integer_member sdl{kSystem, "sdl", ""};    // language identifiers from here on
+inline constexpr integer_member fst{kSystem, "fst", ""};  // font smoothing code
+inline constexpr integer_member acp{kSystem, "acp", ""};  // code page
+inline constexpr integer_member sdl{kSystem, "sdl", ""};  // language identifiers from here on
 inline constexpr integer_member sduil{kSystem, "sduil", ""};
 inline constexpr integer_member udl{kSystem, "udl", ""};
 inline constexpr integer_member uduil{kSystem, "uduil", ""};
@@ -104,16 +104,15 @@ inline constexpr boolean_member aud{kPlayer, "aud", ""};
 
 // Every member above, section by section in the order the collector writes them.
 inline constexpr const member* all[] = {
-    &hw::cpu,   &hw::cft,   &hw::lid,   &hw::hib,   &hw::ups,   &hw::thr,   &hw::bat,   &hw::mon,
-    &hw::pss,   &hw::vss,   &hw::sdt,   &hw::sdf,
+    &hw::cpu, &hw::cft, &hw::lid, &hw::hib, &hw::ups, &hw::thr,   &hw::bat,   &hw::mon,   &hw::pss,
+    &hw::vss, &hw::sdt, &hw::sdf,
 
-    &os::ver,   &os::tzb,   &os::pcs,   &os::pcp,   &os::dep,   &os::ppc,   &os::ptc,   &os::ppt,
-    &os::ppa,   &os::upt,   &os::srd,   &os::fst,   &os::acp,   &os::sdl,   &os::sduil, &os::udl,
-    &os::uduil,
+    &os::ver, &os::tzb, &os::pcs, &os::pcp, &os::dep, &os::ppc,   &os::ptc,   &os::ppt,   &os::ppa,
+    &os::upt, &os::srd, &os::fst, &os::acp, &os::sdl, &os::sduil, &os::udl,   &os::uduil,
 
-    &vl::pme,   &vl::muc,   &vl::idt,   &vl::cdt,   &vl::wsc,   &vl::wsp,   &vl::pfc,   &vl::pfp,
-    &vl::upt,   &vl::uas,   &vl::mws,   &vl::mwv,   &vl::mlc,   &vl::plc,   &vl::plmin, &vl::plmax,
-    &vl::plavg, &vl::pllck, &vl::aui,   &vl::auh,   &vl::aud,
+    &vl::pme, &vl::muc, &vl::idt, &vl::cdt, &vl::wsc, &vl::wsp,   &vl::pfc,   &vl::pfp,   &vl::upt,
+    &vl::uas, &vl::mws, &vl::mwv, &vl::mlc, &vl::plc, &vl::plmin, &vl::plmax, &vl::plavg, &vl::pllck,
+    &vl::aui, &vl::auh, &vl::aud,
 };
 
 // The listed member `name` of `section`, or nullptr. Both texts end in a zero byte.

@@ -31,4 +31,3 @@ const std::vector<distribution_rule>& distribution_rules();
 // The label of values that fit no fixed bucket, and of the labels past the cap of an
 // open set.
 extern const char* const other_label;
-

@@ -101,8 +101,8 @@ std::string processor_vendor_label(const std::string& text) {
 std::string screen_size_label(const std::string& text) {
     size_t at = 0;
     int64_t width = 0, height = 0;
-    if (!read_number(text, at, 5, width) || at >= text.size() || text[at++] != 'x' || !read_number(text, at, 5, height) ||
-        at != text.size() || width == 0 || height == 0)
+    if (!read_number(text, at, 5, width) || at >= text.size() || text[at++] != 'x' ||
+        !read_number(text, at, 5, height) || at != text.size() || width == 0 || height == 0)
         return "";
     return text;
 }

@@ -81,12 +81,23 @@ TEST(StatisticsLabels, ProcessorVendors) {
 
 TEST(StatisticsLabels, ScreenSizes) {
     const label_case cases[] = {
-        {"1920x1080", "1920x1080"}, {"1x1", "1x1"},   {"99999x99999", "99999x99999"},
-        {"100000x1", ""},           {"0x1080", ""},   {"1920x0", ""},
-        {"01920x1080", ""},         {"1920X1080", ""}, {"1920x1080 ", ""},
-        {" 1920x1080", ""},         {"-1920x1080", ""}, {"x1080", ""},
-        {"1920x", ""},              {"1920", ""},     {"1920x1080x2", ""},
-        {"<svg onload=x>", ""},     {"", ""},
+        {"1920x1080", "1920x1080"},
+        {"1x1", "1x1"},
+        {"99999x99999", "99999x99999"},
+        {"100000x1", ""},
+        {"0x1080", ""},
+        {"1920x0", ""},
+        {"01920x1080", ""},
+        {"1920X1080", ""},
+        {"1920x1080 ", ""},
+        {" 1920x1080", ""},
+        {"-1920x1080", ""},
+        {"x1080", ""},
+        {"1920x", ""},
+        {"1920", ""},
+        {"1920x1080x2", ""},
+        {"<svg onload=x>", ""},
+        {"", ""},
     };
     for (const label_case& c : cases) EXPECT_EQ(c.label, screen_size_label(c.text)) << c.text;
 }
@@ -99,10 +110,19 @@ TEST(StatisticsLabels, NoOpenSetShowsAClientsWords) {
         "Windows [1-9]?[0-9]\\.[1-9]?[0-9]|Windows [0-9A-Za-z /.]+ \\([1-9]?[0-9]\\.[1-9]?[0-9]\\)|"
         "Intel|AMD|Hygon|VIA|Zhaoxin|Cyrix|Transmeta|[1-9][0-9]{0,4}x[1-9][0-9]{0,4}");
     const char* texts[] = {
-        "wine-<script>alert(1)</script>", "wine-buy cheap pills", "Windows buy cheap pills",
-        "Windows 10.0 buy cheap pills",   "buy cheap pills",      "<b>Intel</b> buy cheap pills",
-        "1920x1080 buy cheap pills",      "wine-8.0 buy pills",   "Unknown AuthenticAMD (2-8-6) buy pills",
-        ("\xE2\x80\xAE" "evil"),        "wine-8.0\nevil",       "Windows 6.1.7601 <svg onload=x>",
+        "wine-<script>alert(1)</script>",
+        "wine-buy cheap pills",
+        "Windows buy cheap pills",
+        "Windows 10.0 buy cheap pills",
+        "buy cheap pills",
+        "<b>Intel</b> buy cheap pills",
+        "1920x1080 buy cheap pills",
+        "wine-8.0 buy pills",
+        "Unknown AuthenticAMD (2-8-6) buy pills",
+        ("\xE2\x80\xAE"
+         "evil"),
+        "wine-8.0\nevil",
+        "Windows 6.1.7601 <svg onload=x>",
     };
     size_t open_sets = 0;
     for (const distribution_rule& rule : distribution_rules()) {
@@ -119,8 +139,8 @@ TEST(StatisticsLabels, NoOpenSetShowsAClientsWords) {
             std::vector<std::string> labels;
             if (!rule.classify(*record, labels)) continue;
             for (const std::string& label : labels)
-                EXPECT_TRUE(std::regex_match(label, strict_forms)) << rule.key << " labels \"" << text << "\" as \""
-                                                                   << label << "\"";
+                EXPECT_TRUE(std::regex_match(label, strict_forms))
+                    << rule.key << " labels \"" << text << "\" as \"" << label << "\"";
         }
     }
     EXPECT_EQ(3u, open_sets);

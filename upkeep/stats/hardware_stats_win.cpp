@@ -50,7 +50,8 @@ void add_screens(JSONValue& hw) {
     set_member(hw, stats_member::hw::mon, int64_t{monitors});
     set_member(hw, stats_member::hw::pss, size_text(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
     if (monitors > 1)
-        set_member(hw, stats_member::hw::vss, size_text(GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)));
+        set_member(hw, stats_member::hw::vss,
+                   size_text(GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)));
 }
 
 void add_system_disk(JSONValue& hw) {

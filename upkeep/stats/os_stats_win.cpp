@@ -64,7 +64,8 @@ int64_t set_bits(DWORD_PTR mask) { return __builtin_popcountll(static_cast<uint6
 
 void add_time_zone(JSONValue& os) {
     TIME_ZONE_INFORMATION zone{};
-    if (GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID) set_member(os, stats_member::os::tzb, int64_t{zone.Bias});
+    if (GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID)
+        set_member(os, stats_member::os::tzb, int64_t{zone.Bias});
 }
 
 void add_affinity(JSONValue& os) {

@@ -35,7 +35,8 @@ inline void set_member(JSONValue& object, const stats_member::boolean_member& me
 inline void set_member(JSONValue& object, const stats_member::text_member& member, const std::string& value) {
     object.objectSet(member.name, JSONValue::newString(value));
 }
-inline void set_member(JSONValue& object, const stats_member::hidden_updates_member& member, const JSONValuePtr& pairs) {
+inline void set_member(JSONValue& object, const stats_member::hidden_updates_member& member,
+                       const JSONValuePtr& pairs) {
     object.objectSet(member.name, pairs);
 }
 
