@@ -47,6 +47,8 @@ std::vector<std::string> labels_with_other(std::vector<std::string> labels) {
 }
 
 // An integer member counted in value ranges; values outside every range count as "other".
+// The rules keep a reference to `member`: one of the list's constants, which live as
+// long as the program.
 distribution_rule ranged(const char* key, const char* title, const char* note, const members::member& member,
                          std::vector<range_bucket> buckets) {
     std::vector<std::string> labels;
