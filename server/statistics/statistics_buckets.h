@@ -31,8 +31,3 @@ const std::vector<distribution_rule>& distribution_rules();
 // The label of values that fit no fixed bucket, and of the labels past the cap of an
 // open set.
 extern const char* const other_label;
-
-// The labels of a "ver" text ("Windows 7 (6.1)", "Wine 8.0") and of a "cpu" text
-// ("Intel", "AMD"); empty when the text names nothing known.
-std::string system_label(const std::string& version_text);
-std::string processor_vendor_label(const std::string& processor_text);

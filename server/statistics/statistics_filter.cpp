@@ -4,10 +4,12 @@
 #include <stdexcept>
 
 #include "protocol/json_writer.h"
+#include "protocol/statistics_members.h"
 #include "protocol/utf8_text.h"
 #include "server/server_limits.h"
 #include "server/statistics/statistics_schema.h"
 
+namespace members = statistics_members;
 namespace schema = statistics_schema;
 
 namespace {
@@ -20,10 +22,6 @@ public:
 [[noreturn]] void refuse(const std::string& reason) { throw statistics_refused(reason); }
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
-
-bool is_section(const std::string& name) {
-    return name == schema::kHardware || name == schema::kSystem || name == schema::kPlayer;
-}
 
 JSONValuePtr kept_text(const JSONValue& value, const std::string& where) {
     if (value.kind() != JSONValue::String) refuse(where + " is not a text");
@@ -46,19 +44,19 @@ JSONValuePtr hidden_update_count(const JSONValue& value, const std::string& wher
     return JSONValue::newInteger(static_cast<int64_t>(value.arraySize()));
 }
 
-JSONValuePtr kept_member(const schema::member& member, const JSONValue& value) {
+JSONValuePtr kept_member(const members::member& member, const JSONValue& value) {
     std::string where = quoted(member.section) + " " + quoted(member.name);
     switch (member.type) {
-    case schema::kind::boolean:
+    case members::kind::boolean:
         if (value.kind() != JSONValue::Boolean) refuse(where + " is not a boolean");
         return JSONValue::newBoolean(value.getBoolean());
-    case schema::kind::integer: {
+    case members::kind::integer: {
         int64_t number = 0;
         if (!read_statistics_integer(value, number)) refuse(where + " is not an integer");
         return JSONValue::newInteger(number);
     }
-    case schema::kind::text: return kept_text(value, where);
-    case schema::kind::hidden_updates: return hidden_update_count(value, where);
+    case members::kind::text: return kept_text(value, where);
+    case members::kind::hidden_updates: return hidden_update_count(value, where);
     }
     refuse(where + " has no rule");
 }
@@ -67,7 +65,7 @@ JSONValuePtr kept_section(const std::string& section, const JSONValue& value) {
     if (value.kind() != JSONValue::Object) refuse(quoted(section) + " is not an object");
     JSONValuePtr kept = JSONValue::newObject();
     for (const auto& [name, member_value] : value.objectMembers()) {
-        const schema::member* member = schema::find_member(section.c_str(), name.c_str());
+        const members::member* member = members::find(section.c_str(), name.c_str());
         if (member) kept->objectSet(member->name, kept_member(*member, *member_value));
     }
     return kept;
@@ -90,7 +88,7 @@ JSONValuePtr kept_provider_value(const JSONValue& value, const std::string& wher
 }
 
 JSONValuePtr kept_custom(const JSONValue& value) {
-    const std::string custom = quoted(schema::kCustom);
+    const std::string custom = quoted(members::kCustom);
     if (value.kind() != JSONValue::Object) refuse(custom + " is not an object");
     const JSONValue::Members& providers = value.objectMembers();
     if (providers.size() > server_limits::max_statistics_providers)
@@ -145,9 +143,9 @@ kept_statistics keep_statistics(const JSONValue& statistics) {
         if (statistics.kind() != JSONValue::Object) refuse("\"s\" is not an object");
         JSONValuePtr record = JSONValue::newObject();
         for (const auto& [name, value] : statistics.objectMembers()) {
-            if (name == schema::kCustom)
-                record->objectSet(schema::kCustom, kept_custom(*value));
-            else if (is_section(name))
+            if (name == members::kCustom)
+                record->objectSet(members::kCustom, kept_custom(*value));
+            else if (members::is_listed_section(name.c_str()))
                 record->objectSet(name.c_str(), kept_section(name, *value));
             else
                 refuse("\"s\" holds a member that is not a known section");

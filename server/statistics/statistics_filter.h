@@ -9,7 +9,7 @@
 //   refused  a member of "s" other than "hw", "os", "vl" and "cust"; no section at all;
 //            a section that is not an object;
 //            a known member of "hw", "os" or "vl" of another kind than the collector
-//            writes (statistics_schema.h), a text longer than
+//            writes (protocol/statistics_members.h), a text longer than
 //            server_limits::max_statistics_text_bytes, or not UTF-8, or with control
 //            characters; an "auh" that is not an array of [text, text] pairs;
 //            in "cust" more providers or more values of one provider than the limits,

@@ -64,7 +64,7 @@ std::pair<uint32_t, uint32_t> png_size(const std::string& png) {
     return {big_endian(16), big_endian(20)};
 }
 
-TEST(StatisticsBrowser, PageRendersWithChartsAndHostileTextStaysText) {
+TEST(StatisticsBrowser, PageRendersWithChartsAndHostileTextCountsAsOther) {
     headless_chromium chromium;
     ASSERT_FALSE(chromium.program().empty()) << "Chromium is needed: install it with scripts/setup.sh";
     statistics_server server;
@@ -95,9 +95,10 @@ TEST(StatisticsBrowser, PageRendersWithChartsAndHostileTextStaysText) {
     EXPECT_EQ(15u, count_of(dom, "<svg"));  // checks per day and 14 distributions
     EXPECT_GT(count_of(dom, "<rect"), 80u);
     EXPECT_NE(std::string::npos, dom.find("Windows 7 (6.1)"));
-    // The hostile text is a text node of the chart, never an element.
-    EXPECT_EQ(std::string::npos, dom.find("<script"));
-    EXPECT_NE(std::string::npos, dom.find("Wine &lt;script&gt;x=1&lt;/script&gt;</text>"));
+    // The hostile text counts as "Wine (other)" and is nowhere on the page.
+    EXPECT_EQ(std::string::npos, dom.find("x=1"));
+    EXPECT_EQ(std::string::npos, dom.find("&lt;"));
+    EXPECT_NE(std::string::npos, dom.find("Wine (other)</text>"));
 
     const std::string png = std::string(TEST_OUTPUT_DIR) + "/stats-page.png";
     std::remove(png.c_str());

@@ -5,6 +5,7 @@
 
 #include "protocol/json_parser.h"
 #include "protocol/json_writer.h"
+#include "protocol/statistics_members.h"
 #include "server/server_limits.h"
 #include "server/statistics/statistics_filter.h"
 #include "support/sample_statistics.h"
@@ -134,13 +135,75 @@ TEST(StatisticsFilter, KeepsTheKnownMembersAndTrimsByRule) {
     EXPECT_TRUE(keep_statistics(*full_provider).record);
 }
 
-TEST(StatisticsFilter, SampleRecordHasEveryMemberButNoHiddenUpdateNames) {
+namespace members = statistics_members;
+
+// A JSON value of any kind; the parser takes only an object as a document.
+JSONValuePtr parse_value(const std::string& text) { return parse("{\"v\":" + text + "}")->objectMember("v"); }
+
+// {"<section>":{"<name>":value}}.
+JSONValuePtr one_member(const members::member& m, const JSONValuePtr& value) {
+    JSONValuePtr section = JSONValue::newObject();
+    section->objectSet(m.name, value);
+    JSONValuePtr s = JSONValue::newObject();
+    s->objectSet(m.section, section);
+    return s;
+}
+
+JSONValuePtr kept_member(const JSONValuePtr& record, const members::member& m) {
+    JSONValuePtr section = record->objectMember(m.section, true);
+    return section ? section->objectMember(m.name, true) : nullptr;
+}
+
+// Every member the list names is kept when it has its kind, and refused whole when it
+// has another: the collector and the server read the same list.
+TEST(StatisticsFilter, EveryListedMemberIsKeptInItsKindOnly) {
+    struct kind_values {
+        members::kind kind;
+        const char* value;      // of this kind
+        const char* kept;       // as the record keeps it
+        const char* others[3];  // of other kinds
+    };
+    const kind_values kinds[] = {
+        {members::kind::boolean, "true", "true", {"1", R"("true")", "[]"}},
+        {members::kind::integer, R"("-4294967296")", R"("-4294967296")", {"true", R"("12a")", "1.5"}},
+        {members::kind::text, R"("x86 é")", R"("x86 é")", {"7", "false", R"(["x"])"}},
+        {members::kind::hidden_updates, R"([["a.dll","1"],["b.dll","2"]])", "2", {"2", R"("a.dll")", R"([["a.dll"]])"}},
+    };
+    size_t checked = 0;
+    for (const members::member* m : members::all) {
+        SCOPED_TRACE(std::string(m->section) + " " + m->name);
+        for (const kind_values& k : kinds) {
+            if (k.kind != m->type) continue;
+            ++checked;
+            kept_statistics kept = keep_statistics(*one_member(*m, parse_value(k.value)));
+            ASSERT_TRUE(kept.record) << kept.refusal;
+            JSONValuePtr value = kept_member(parse(*kept.record), *m);
+            ASSERT_TRUE(value) << *kept.record;
+            std::string text;
+            JSONWrite(*value, text);
+            EXPECT_EQ(k.kept, text);
+            for (const char* other : k.others) {
+                kept_statistics refused = keep_statistics(*one_member(*m, parse_value(other)));
+                EXPECT_FALSE(refused.record) << other;
+            }
+        }
+    }
+    EXPECT_EQ(std::size(members::all), checked);
+}
+
+TEST(StatisticsFilter, SampleRecordHasEveryListedMemberButNoHiddenUpdateNames) {
     kept_statistics kept = keep_statistics(*sample_statistics());
     ASSERT_TRUE(kept.record) << kept.refusal;
     JSONValuePtr record = parse(*kept.record);
-    EXPECT_EQ(12u, record->objectMember("hw")->objectMembers().size());
-    EXPECT_EQ(17u, record->objectMember("os")->objectMembers().size());
-    EXPECT_EQ(21u, record->objectMember("vl")->objectMembers().size());
+    size_t listed = 0;
+    for (const members::member* m : members::all) {
+        EXPECT_TRUE(kept_member(record, *m)) << m->section << " " << m->name;
+        ++listed;
+    }
+    size_t kept_members = 0;
+    for (const char* section : {members::kHardware, members::kSystem, members::kPlayer})
+        kept_members += record->objectMember(section)->objectMembers().size();
+    EXPECT_EQ(listed, kept_members);
     EXPECT_EQ(2, record->objectMember("vl")->objectMember("auh")->getInteger());
     EXPECT_EQ(std::string::npos, kept.record->find("vel_porter"));
     EXPECT_LE(kept.record->size(), server_limits::max_statistics_record_bytes);

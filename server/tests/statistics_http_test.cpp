@@ -194,7 +194,9 @@ TEST(StatisticsHttp, DatabaseHoldsTheKeptRecordAndNothingThatIdentifies) {
               database_rows(db, "SELECT records, bytes FROM statistics_totals"));
 }
 
-TEST(StatisticsHttp, PageEscapesHostileTexts) {
+// Texts a client chose never reach the page, not even escaped: each counts under a
+// fixed label.
+TEST(StatisticsHttp, HostileTextsCountUnderFixedLabels) {
     statistics_server server;
     const char* hostile[] = {
         R"j({"os":{"ver":"wine-<script>alert(1)</script>"}})j",
@@ -203,14 +205,28 @@ TEST(StatisticsHttp, PageEscapesHostileTexts) {
         R"j({"hw":{"cpu":"<b>Intel</b>","pss":"<svg onload=x>"}})j",
     };
     for (const char* text : hostile) ASSERT_EQ(200, server.post_check(parse(text)));
+    JSONValuePtr distributions = parse(server.get_after_rebuild("/stats.json"))->objectMember("distributions");
+    const struct {
+        const char* key;
+        std::vector<std::pair<std::string, uint64_t>> buckets;
+    } expected_hostile[] = {
+        {"system", {{"Wine (other)", 2}, {"other", 1}}},
+        {"processorVendor", {{"Intel", 1}}},
+        {"screenSize", {{"other", 1}}},
+    };
+    for (const auto& e : expected_hostile) {
+        JSONValuePtr list = distributions->objectMember(e.key)->objectMember("buckets");
+        std::vector<std::pair<std::string, uint64_t>> buckets;
+        for (size_t i = 0; i < list->arraySize(); ++i)
+            buckets.emplace_back(list->arrayItem(i)->objectMember("label")->getString(),
+                                 uint64_t(list->arrayItem(i)->objectMember("count")->getInteger()));
+        EXPECT_EQ(e.buckets, buckets) << e.key;
+    }
     std::string html = server.get_after_rebuild("/stats");
-    EXPECT_EQ(std::string::npos, html.find("<script")) << html;
-    EXPECT_EQ(std::string::npos, html.find("<img"));
-    EXPECT_EQ(std::string::npos, html.find("<b>"));
-    EXPECT_EQ(std::string::npos, html.find("onload"));
-    EXPECT_NE(std::string::npos, html.find("Wine &lt;script&gt;alert</text>"));
-    // The page's one html_escape leaves the apostrophe: every attribute is in double quotes.
-    EXPECT_NE(std::string::npos, html.find("Wine &quot;'&amp;amp;&lt;img</text>"));
+    // The page's own markup has no "&lt;" or "&amp;": none came from a record.
+    for (const char* word : {"alert", "<script", "<img", "&lt;", "&amp;", "&quot;", "onload", "<b>"})
+        EXPECT_EQ(std::string::npos, html.find(word)) << word << " in\n" << html;
+    EXPECT_NE(std::string::npos, html.find("Wine (other)</text>"));
 
     httplib::Result result = server.http().client().Get("/stats");
     ASSERT_TRUE(result);

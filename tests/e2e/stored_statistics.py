@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the update server kept the statistics of the one consenting check a host
 run sent, and nothing that names the user: one exported record ({"day": ..., "s": ...})
-whose sections hold the values the relay saw on the wire, no replay key, no component
-list, and the hidden updates only as their count.
+whose sections hold every member the relay saw on the wire with its value, no replay
+key, no component list, and the hidden updates only as their count.
 
 Usage: stored_statistics.py REQUESTS_FILE EXPORT_FILE   (one JSON document per line each)
 """
@@ -28,10 +28,16 @@ def main():
         for section in ("hw", "os", "vl", "cust"):
             if section not in data:
                 problems.append(f"the kept record has no \"{section}\"")
-        for section, member in (("hw", "cpu"), ("hw", "pss"), ("os", "ver"), ("vl", "aui")):
-            if data.get(section, {}).get(member) != statistics[section][member]:
-                problems.append(f"\"{section}\".\"{member}\" kept as {data.get(section, {}).get(member)!r}, "
-                                f"sent as {statistics[section][member]!r}")
+        # Every member the collector sent is kept as sent (the server and the collector
+        # share one list of members), the hidden updates as their count.
+        for section in ("hw", "os", "vl"):
+            sent_members, kept_members = statistics[section], data.get(section, {})
+            if set(sent_members) != set(kept_members):
+                problems.append(f"\"{section}\" kept {sorted(kept_members)}, sent {sorted(sent_members)}")
+            for member, value in sent_members.items():
+                if (section, member) != ("vl", "auh") and kept_members.get(member) != value:
+                    problems.append(f"\"{section}\".\"{member}\" kept as {kept_members.get(member)!r}, "
+                                    f"sent as {value!r}")
         if data.get("vl", {}).get("auh") != len(statistics["vl"]["auh"]):
             problems.append(f"the hidden updates kept as {data.get('vl', {}).get('auh')!r}, not as their count")
         for private in (sent[0]["key"], "vel_upkeep.dll", "vel_porter.dll"):

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "frame/handles_win.h"
+#include "protocol/statistics_members.h"
 #include "test_support.h"
 #include "tests/support/stream_bytes.h"
 #include "wine_drive.h"
@@ -148,6 +149,46 @@ std::string text(const JSONValuePtr& object, const char* name) { return object->
 
 int64_t set_bits(DWORD_PTR mask) { return __builtin_popcountll(static_cast<uint64_t>(mask)); }
 
+namespace members = statistics_members;
+
+// The listed members of `section` (protocol/statistics_members.h), the server's list.
+std::set<std::string> listed_names(const char* section) {
+    std::set<std::string> names;
+    for (const members::member* m : members::all)
+        if (std::string(m->section) == section) names.insert(m->name);
+    return names;
+}
+
+// Whether a value on the wire has the listed kind; integers beyond 32 bits are digits
+// in a string.
+bool has_kind(const JSONValuePtr& value, members::kind kind) {
+    switch (kind) {
+    case members::kind::boolean: return value->kind() == JSONValue::Boolean;
+    case members::kind::integer:
+        return value->kind() == JSONValue::Integer ||
+               (value->kind() == JSONValue::String && !value->getString().empty() &&
+                value->getString().find_first_not_of("-0123456789") == std::string::npos);
+    case members::kind::text: return value->kind() == JSONValue::String;
+    case members::kind::hidden_updates: return value->kind() == JSONValue::Array;
+    }
+    return false;
+}
+
+// Every member the collector wrote is listed, with the listed kind: a member renamed or
+// retyped on one side only fails here rather than being dropped by the server.
+void expect_listed_members(const JSONValuePtr& stats) {
+    for (const char* section : {members::kHardware, members::kSystem, members::kPlayer}) {
+        for (const auto& [name, value] : stats->objectMember(section)->objectMembers()) {
+            const members::member* m = members::find(section, name.c_str());
+            if (!m) {
+                ADD_FAILURE() << section << " " << name << " is not listed";
+                continue;
+            }
+            EXPECT_TRUE(has_kind(value, m->type)) << section << " " << name;
+        }
+    }
+}
+
 TEST(StatsCollection, EveryMemberOfARealCollection) {
     const stats_result r = collect({});
     ASSERT_TRUE(r.stats);
@@ -155,9 +196,11 @@ TEST(StatsCollection, EveryMemberOfARealCollection) {
     const JSONValuePtr hw = r.stats->objectMember("hw"), os = r.stats->objectMember("os"),
                        vl = r.stats->objectMember("vl");
 
-    // Under Wine with one screen every conditional member of "hw" is there but "vss".
-    EXPECT_EQ((std::set<std::string>{"bat", "cft", "cpu", "hib", "lid", "mon", "pss", "sdf", "sdt", "thr", "ups"}),
-              names_of(hw));
+    expect_listed_members(r.stats);
+    // Under Wine with one screen every listed member is there but "vss".
+    std::set<std::string> hardware = listed_names(members::kHardware);
+    EXPECT_EQ(1u, hardware.erase(members::hw::vss.name));
+    EXPECT_EQ(hardware, names_of(hw));
     unsigned eax, ebx, ecx, edx;
     __cpuid(1, eax, ebx, ecx, edx);
     EXPECT_EQ(static_cast<int64_t>(static_cast<uint64_t>(ecx) << 32 | edx), integer(hw, "cft"));
@@ -172,9 +215,7 @@ TEST(StatsCollection, EveryMemberOfARealCollection) {
     EXPECT_EQ(static_cast<int64_t>(total.QuadPart >> 20), integer(hw, "sdt"));
     EXPECT_NEAR(static_cast<double>(free.QuadPart >> 20), static_cast<double>(integer(hw, "sdf")), 256);
 
-    EXPECT_EQ((std::set<std::string>{"acp", "dep", "fst", "pcp", "pcs", "ppa", "ppc", "ppt", "ptc", "sdl", "sduil",
-                                     "srd", "tzb", "udl", "uduil", "upt", "ver"}),
-              names_of(os));
+    EXPECT_EQ(listed_names(members::kSystem), names_of(os));
     TIME_ZONE_INFORMATION zone{};
     GetTimeZoneInformation(&zone);
     EXPECT_EQ(zone.Bias, integer(os, "tzb"));
@@ -201,10 +242,7 @@ TEST(StatsCollection, EveryMemberOfARealCollection) {
     EXPECT_EQ(GetUserDefaultLangID(), integer(os, "udl"));
     EXPECT_EQ(GetUserDefaultUILanguage(), integer(os, "uduil"));
 
-    EXPECT_EQ(
-        (std::set<std::string>{"aud",   "auh", "aui",   "cdt",   "idt",   "mlc", "muc", "mws", "mwv", "pfc", "pfp",
-                               "plavg", "plc", "pllck", "plmax", "plmin", "pme", "uas", "upt", "wsc", "wsp"}),
-        names_of(vl));
+    EXPECT_EQ(listed_names(members::kPlayer), names_of(vl));
     EXPECT_FALSE(boolean(vl, "pme"));
     EXPECT_GT(integer(vl, "wsc"), 1 << 20);
     EXPECT_GE(integer(vl, "wsp"), integer(vl, "wsc"));

@@ -29,28 +29,29 @@ cpuid_readings read_processor() {
 
 void add_processor(JSONValue& hw) {
     const cpuid_readings cpu = read_processor();
-    set_member(hw, "cpu", cpu_description(cpu));
-    set_member(hw, "cft", cpu_feature_bits(cpu));
+    set_member(hw, stats_member::hw::cpu, cpu_description(cpu));
+    set_member(hw, stats_member::hw::cft, cpu_feature_bits(cpu));
 }
 
 void add_power(JSONValue& hw) {
     SYSTEM_POWER_CAPABILITIES power{};
     if (!GetPwrCapabilities(&power)) return;
-    set_member(hw, "lid", power.LidPresent != FALSE);
-    set_member(hw, "hib", power.HiberFilePresent != FALSE);
-    set_member(hw, "ups", power.UpsPresent != FALSE);
-    set_member(hw, "thr", power.ProcessorThrottle != FALSE);
-    set_member(hw, "bat", power.SystemBatteriesPresent != FALSE);
+    set_member(hw, stats_member::hw::lid, power.LidPresent != FALSE);
+    set_member(hw, stats_member::hw::hib, power.HiberFilePresent != FALSE);
+    set_member(hw, stats_member::hw::ups, power.UpsPresent != FALSE);
+    set_member(hw, stats_member::hw::thr, power.ProcessorThrottle != FALSE);
+    set_member(hw, stats_member::hw::bat, power.SystemBatteriesPresent != FALSE);
 }
 
 std::string size_text(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 void add_screens(JSONValue& hw) {
     const int monitors = GetSystemMetrics(SM_CMONITORS);
-    set_member(hw, "mon", int64_t{monitors});
-    set_member(hw, "pss", size_text(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    set_member(hw, stats_member::hw::mon, int64_t{monitors});
+    set_member(hw, stats_member::hw::pss, size_text(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
     if (monitors > 1)
-        set_member(hw, "vss", size_text(GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)));
+        set_member(hw, stats_member::hw::vss,
+                   size_text(GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)));
 }
 
 void add_system_disk(JSONValue& hw) {
@@ -59,8 +60,8 @@ void add_system_disk(JSONValue& hw) {
     if (length < 1 || length >= kWindowsFolderBuffer) return;
     ULARGE_INTEGER total{}, free{};
     if (!GetDiskFreeSpaceExW(folder, nullptr, &total, &free)) return;
-    set_member(hw, "sdt", static_cast<int64_t>(total.QuadPart >> kMiBShift));
-    set_member(hw, "sdf", static_cast<int64_t>(free.QuadPart >> kMiBShift));
+    set_member(hw, stats_member::hw::sdt, static_cast<int64_t>(total.QuadPart >> kMiBShift));
+    set_member(hw, stats_member::hw::sdf, static_cast<int64_t>(free.QuadPart >> kMiBShift));
 }
 
 }  // namespace

@@ -34,12 +34,12 @@ void add_folders(JSONValue& vl) {
     if (!uGetModuleFileName(nullptr, executable) || !uGetFullPathName(executable.get_ptr(), full)) return;
     const std::string installation = installation_folder(full.str());
     const UINT installation_type = drive_type(installation);
-    set_member(vl, "idt", int64_t{installation_type});
+    set_member(vl, stats_member::vl::idt, int64_t{installation_type});
     const std::optional<std::string> profile = profile_folder(component::api()->get_profile_path());
     if (!profile) return;
     const bool separate = stricmp_utf8(installation.c_str(), profile->c_str()) != 0;
-    set_member(vl, "muc", separate);
-    set_member(vl, "cdt", int64_t{separate ? drive_type(*profile) : installation_type});
+    set_member(vl, stats_member::vl::muc, separate);
+    set_member(vl, stats_member::vl::cdt, int64_t{separate ? drive_type(*profile) : installation_type});
 }
 
 void add_process_memory(JSONValue& vl, HMODULE psapi) {
@@ -49,10 +49,10 @@ void add_process_memory(JSONValue& vl, HMODULE psapi) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     if (!memory(GetCurrentProcess(), &counters, sizeof counters)) return;
-    set_member(vl, "wsc", static_cast<int64_t>(counters.WorkingSetSize));
-    set_member(vl, "wsp", static_cast<int64_t>(counters.PeakWorkingSetSize));
-    set_member(vl, "pfc", static_cast<int64_t>(counters.PagefileUsage));
-    set_member(vl, "pfp", static_cast<int64_t>(counters.PeakPagefileUsage));
+    set_member(vl, stats_member::vl::wsc, static_cast<int64_t>(counters.WorkingSetSize));
+    set_member(vl, stats_member::vl::wsp, static_cast<int64_t>(counters.PeakWorkingSetSize));
+    set_member(vl, stats_member::vl::pfc, static_cast<int64_t>(counters.PagefileUsage));
+    set_member(vl, stats_member::vl::pfp, static_cast<int64_t>(counters.PeakPagefileUsage));
 }
 
 file_time_reading reading(const FILETIME& time) { return {time.dwLowDateTime, time.dwHighDateTime}; }
@@ -63,7 +63,7 @@ void add_process_uptime(JSONValue& vl) {
     GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
     GetSystemTimeAsFileTime(&now);
     if (auto uptime = process_uptime(reading(creation), reading(now)))
-        set_member(vl, "upt", static_cast<int64_t>(*uptime));
+        set_member(vl, stats_member::vl::upt, static_cast<int64_t>(*uptime));
 }
 
 // Systems without elevation: membership of the administrators group decides.
@@ -93,7 +93,7 @@ void add_elevation(JSONValue& vl) {
     } else if (GetLastError() != ERROR_INVALID_PARAMETER || !administrators_member(level)) {
         return;
     }
-    set_member(vl, "uas", level);
+    set_member(vl, stats_member::vl::uas, level);
 }
 
 void add_main_window(JSONValue& vl) {
@@ -111,9 +111,9 @@ void add_main_window(JSONValue& vl) {
             geometry.window_rect = screen_rect{rect.left, rect.top, rect.right, rect.bottom};
         geometry.virtual_width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
         geometry.virtual_height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-        if (auto share = main_window_share(geometry)) set_member(vl, "mws", *share);
+        if (auto share = main_window_share(geometry)) set_member(vl, stats_member::vl::mws, *share);
     }
-    set_member(vl, "mwv", int64_t{(IsIconic(window) ? 0 : 2) + (IsWindowVisible(window) ? 1 : 0)});
+    set_member(vl, stats_member::vl::mwv, int64_t{(IsIconic(window) ? 0 : 2) + (IsWindowVisible(window) ? 1 : 0)});
 }
 
 void add_library_and_playlists(JSONValue& vl) {
@@ -122,7 +122,7 @@ void add_library_and_playlists(JSONValue& vl) {
         // it has been counted.
         metadb_handle_list_impl items;
         lookup_exactly_one<library_manager>()->get_all_items(items);
-        set_member(vl, "mlc", static_cast<int64_t>(items.get_count()));
+        set_member(vl, stats_member::vl::mlc, static_cast<int64_t>(items.get_count()));
     }
     service_ptr_t<playlist_manager> playlists = lookup_exactly_one<playlist_manager>();
     playlist_summary summary;
@@ -130,15 +130,15 @@ void add_library_and_playlists(JSONValue& vl) {
     for (size_t i = 0; i < count; ++i)
         summary.add(static_cast<uint32_t>(playlists->playlist_get_item_count(i)),
                     playlists->playlist_lock_is_present(i));
-    set_member(vl, "plc", summary.count());
-    set_member(vl, "plmin", summary.smallest());
-    set_member(vl, "plmax", summary.largest());
-    set_member(vl, "plavg", summary.average());
-    set_member(vl, "pllck", summary.locked());
+    set_member(vl, stats_member::vl::plc, summary.count());
+    set_member(vl, stats_member::vl::plmin, summary.smallest());
+    set_member(vl, stats_member::vl::plmax, summary.largest());
+    set_member(vl, stats_member::vl::plavg, summary.average());
+    set_member(vl, stats_member::vl::pllck, summary.locked());
 }
 
 void add_update_settings(JSONValue& vl) {
-    set_member(vl, "aui", int64_t{cfg_check_interval_hours.get_value()});
+    set_member(vl, stats_member::vl::aui, int64_t{cfg_check_interval_hours.get_value()});
     JSONValuePtr hidden = JSONValue::newArray();
     for (const auto& [file_name, version] : cfg_hidden_updates.get()) {
         JSONValuePtr entry = JSONValue::newArray();
@@ -146,14 +146,14 @@ void add_update_settings(JSONValue& vl) {
         entry->arrayAppend(JSONValue::newString(version));
         hidden->arrayAppend(entry);
     }
-    vl.objectSet("auh", hidden);
-    set_member(vl, "aud", AUM::instance().updating_disabled());
+    set_member(vl, stats_member::vl::auh, hidden);
+    set_member(vl, stats_member::vl::aud, AUM::instance().updating_disabled());
 }
 
 }  // namespace
 
 void collect_host_use(JSONValue& vl, module_t& psapi) {
-    set_member(vl, "pme", component::api()->is_portable_mode_enabled());
+    set_member(vl, stats_member::vl::pme, component::api()->is_portable_mode_enabled());
     add_folders(vl);
     add_process_memory(vl, psapi.get());
     psapi.reset();

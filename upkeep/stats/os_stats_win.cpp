@@ -64,14 +64,15 @@ int64_t set_bits(DWORD_PTR mask) { return __builtin_popcountll(static_cast<uint6
 
 void add_time_zone(JSONValue& os) {
     TIME_ZONE_INFORMATION zone{};
-    if (GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID) set_member(os, "tzb", int64_t{zone.Bias});
+    if (GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID)
+        set_member(os, stats_member::os::tzb, int64_t{zone.Bias});
 }
 
 void add_affinity(JSONValue& os) {
     DWORD_PTR process = 0, system = 0;
     if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return;
-    set_member(os, "pcs", set_bits(process));
-    set_member(os, "pcp", set_bits(system));
+    set_member(os, stats_member::os::pcs, set_bits(process));
+    set_member(os, stats_member::os::pcp, set_bits(system));
 }
 
 void add_dep_policy(JSONValue& os) {
@@ -79,7 +80,7 @@ void add_dep_policy(JSONValue& os) {
     module_t kernel32(LoadLibraryW(L"kernel32.dll"));
     using policy_fn = DEP_SYSTEM_POLICY_TYPE(WINAPI*)();
     if (auto policy = optional_function<policy_fn>(kernel32.get(), "GetSystemDEPPolicy"))
-        set_member(os, "dep", int64_t{policy()});
+        set_member(os, stats_member::os::dep, int64_t{policy()});
 }
 
 void add_performance(JSONValue& os, HMODULE psapi) {
@@ -90,11 +91,11 @@ void add_performance(JSONValue& os, HMODULE psapi) {
     info.cb = sizeof info;
     if (!performance(&info, sizeof info)) return;
     const uint64_t page = info.PageSize;
-    set_member(os, "ppc", int64_t{info.ProcessCount});
-    set_member(os, "ptc", int64_t{info.ThreadCount});
-    set_member(os, "ppt", static_cast<int64_t>(uint64_t{info.PhysicalTotal} * page / kBytesPerMiB));
+    set_member(os, stats_member::os::ppc, int64_t{info.ProcessCount});
+    set_member(os, stats_member::os::ptc, int64_t{info.ThreadCount});
+    set_member(os, stats_member::os::ppt, static_cast<int64_t>(uint64_t{info.PhysicalTotal} * page / kBytesPerMiB));
     // 64-bit like the total: a 32-bit product wraps with 4 GiB available.
-    set_member(os, "ppa", static_cast<int64_t>(uint64_t{info.PhysicalAvailable} * page >> kMiBShift));
+    set_member(os, stats_member::os::ppa, static_cast<int64_t>(uint64_t{info.PhysicalAvailable} * page >> kMiBShift));
 }
 
 int64_t system_uptime() {
@@ -115,34 +116,34 @@ int64_t system_uptime() {
 void add_display_settings(JSONValue& os) {
     BOOL reader = FALSE;
     if (!SystemParametersInfoW(kGetScreenReader, 0, &reader, 0)) reader = FALSE;
-    set_member(os, "srd", reader != FALSE);
+    set_member(os, stats_member::os::srd, reader != FALSE);
     BOOL smoothing = FALSE;
     int64_t type = 0;
     if (SystemParametersInfoW(kGetFontSmoothing, 0, &smoothing, 0) && smoothing) {
         UINT value = 0;
         if (SystemParametersInfoW(kGetFontSmoothingType, 0, &value, 0)) type = value;
     }
-    set_member(os, "fst", type);
+    set_member(os, stats_member::os::fst, type);
 }
 
 void add_languages(JSONValue& os) {
-    set_member(os, "acp", int64_t{GetACP()});
+    set_member(os, stats_member::os::acp, int64_t{GetACP()});
     // 16-bit identifiers, without sign extension.
-    set_member(os, "sdl", int64_t{GetSystemDefaultLangID()});
-    set_member(os, "sduil", int64_t{GetSystemDefaultUILanguage()});
-    set_member(os, "udl", int64_t{GetUserDefaultLangID()});
-    set_member(os, "uduil", int64_t{GetUserDefaultUILanguage()});
+    set_member(os, stats_member::os::sdl, int64_t{GetSystemDefaultLangID()});
+    set_member(os, stats_member::os::sduil, int64_t{GetSystemDefaultUILanguage()});
+    set_member(os, stats_member::os::udl, int64_t{GetUserDefaultLangID()});
+    set_member(os, stats_member::os::uduil, int64_t{GetUserDefaultUILanguage()});
 }
 
 }  // namespace
 
 void collect_system(JSONValue& os, HMODULE psapi) {
-    set_member(os, "ver", version_text());
+    set_member(os, stats_member::os::ver, version_text());
     add_time_zone(os);
     add_affinity(os);
     add_dep_policy(os);
     add_performance(os, psapi);
-    set_member(os, "upt", system_uptime());
+    set_member(os, stats_member::os::upt, system_uptime());
     add_display_settings(os);
     add_languages(os);
 }

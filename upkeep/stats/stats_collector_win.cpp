@@ -7,10 +7,10 @@ JSONValuePtr AUStats::Collect() {
     JSONValuePtr result = JSONValue::newObject();
     JSONValuePtr hw = JSONValue::newObject(), os = JSONValue::newObject(), vl = JSONValue::newObject(),
                  cust = JSONValue::newObject();
-    result->objectSet("hw", hw);
-    result->objectSet("os", os);
-    result->objectSet("vl", vl);
-    result->objectSet("cust", cust);
+    result->objectSet(stats_member::kHardware, hw);
+    result->objectSet(stats_member::kSystem, os);
+    result->objectSet(stats_member::kPlayer, vl);
+    result->objectSet(stats_member::kCustom, cust);
 
     collect_hardware(*hw);
     // Loaded for the system's and the host process's counters; optional, like its

@@ -10,6 +10,7 @@
 
 #include "frame/handles_win.h"
 #include "protocol/json_value.h"
+#include "protocol/statistics_members.h"
 
 // "hw": processor, power capabilities, screens, system disk.
 void collect_hardware(JSONValue& hw);
@@ -22,14 +23,21 @@ void collect_host_use(JSONValue& vl, module_t& psapi);
 // "cust": the values of other components' stats_providers.
 void collect_provider_values(JSONValue& cust);
 
-inline void set_member(JSONValue& object, const char* name, int64_t value) {
-    object.objectSet(name, JSONValue::newInteger(value));
+// Writes a listed member (protocol/statistics_members.h) into its section's object;
+// the member's type takes only a value of its kind.
+namespace stats_member = statistics_members;
+inline void set_member(JSONValue& object, const stats_member::integer_member& member, int64_t value) {
+    object.objectSet(member.name, JSONValue::newInteger(value));
 }
-inline void set_member(JSONValue& object, const char* name, bool value) {
-    object.objectSet(name, JSONValue::newBoolean(value));
+inline void set_member(JSONValue& object, const stats_member::boolean_member& member, bool value) {
+    object.objectSet(member.name, JSONValue::newBoolean(value));
 }
-inline void set_member(JSONValue& object, const char* name, const std::string& value) {
-    object.objectSet(name, JSONValue::newString(value));
+inline void set_member(JSONValue& object, const stats_member::text_member& member, const std::string& value) {
+    object.objectSet(member.name, JSONValue::newString(value));
+}
+inline void set_member(JSONValue& object, const stats_member::hidden_updates_member& member,
+                       const JSONValuePtr& pairs) {
+    object.objectSet(member.name, pairs);
 }
 
 // A function that `module` may export, or nullptr; F is its pointer type.
