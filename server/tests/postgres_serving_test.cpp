@@ -119,9 +119,13 @@ TEST(PostgresServing, StatisticsOfEveryNodeAreKeptAndExported) {
     std::string line;
     size_t count = 0;
     while (std::getline(lines, line)) {
-        ++count;
         JSONValuePtr record = JSONParse(line.data(), line.size());
         ASSERT_TRUE(record) << line;
+        if (!record->objectMember("s", true)) {  // the day's line
+            EXPECT_EQ(2, record->objectMember("records")->getInteger()) << line;
+            continue;
+        }
+        ++count;
         EXPECT_TRUE(record->objectMember("s")->objectMember("hw")) << line;
     }
     EXPECT_EQ(2u, count);
