@@ -128,7 +128,8 @@ const std::vector<migration_step>& migration_steps() {
              // applied again, its version row lost, must neither fail nor count twice.)
              {in::sqlite, "ALTER TABLE statistics ADD COLUMN sample_key bigint NOT NULL DEFAULT 0"},
              {in::postgres, "ALTER TABLE statistics ADD COLUMN IF NOT EXISTS sample_key bigint NOT NULL DEFAULT 0"},
-             {in::sqlite, "UPDATE statistics SET sample_key = abs(random() % 9223372036854775807) WHERE sample_key = 0"},
+             {in::sqlite,
+              "UPDATE statistics SET sample_key = abs(random() % 9223372036854775807) WHERE sample_key = 0"},
              {in::postgres,
               "UPDATE statistics SET sample_key = floor(random() * 9223372036854775000)::bigint WHERE sample_key = 0"},
              {in::both, "CREATE INDEX IF NOT EXISTS statistics_sample ON statistics (day, sample_key)"},

@@ -27,7 +27,10 @@ TEST(HeavyHitters, SlotsGoToTheFrequentLabels) {
         std::vector<batch> batches;  // added one after the other
         const char* slots;           // label=count/error, by label
     } cases[] = {
-        {"within the capacity every count is exact", 3, {{{"a", 2}, {"b", 1}}, {{"a", 1}, {"c", 4}}}, "a=3/0 b=1/0 c=4/0 "},
+        {"within the capacity every count is exact",
+         3,
+         {{{"a", 2}, {"b", 1}}, {{"a", 1}, {"c", 4}}},
+         "a=3/0 b=1/0 c=4/0 "},
         {"a late heavy label takes the slot of the rarest early one",
          2,
          {{{"early1", 1}}, {{"early2", 2}}, {{"late", 50}}},

@@ -66,9 +66,8 @@ TEST(StatisticsFlood, MaximalRecordsFromOneAddressLeaveEarlierDaysAsTheyWere) {
     ASSERT_GT(flood_record.size(), server_limits::max_statistics_record_bytes - 600);
     // More than the day's byte bound holds.
     const size_t checks = server_limits::statistics_sample_bytes_per_day / flood_record.size() + 100;
-    const std::string body =
-        client_multipart_body(client_field(client_request_text(*client_request_document(
-            {{"vel_porter.dll", "Send to Device", "1.1.2"}}, "77", 1, flood))));
+    const std::string body = client_multipart_body(client_field(client_request_text(
+        *client_request_document({{"vel_porter.dll", "Send to Device", "1.1.2"}}, "77", 1, flood))));
     size_t answered = 0;
     {
         server_process server(catalogue_to_json(sample_catalogue()), {"--stats-db", database});
@@ -97,9 +96,8 @@ TEST(StatisticsFlood, MaximalRecordsFromOneAddressLeaveEarlierDaysAsTheyWere) {
     }
     // Every count: the earlier days' as they were, and the flood's exactly.
     for (size_t i = 0; i < answered; ++i) expected.add_record(flood_record);
-    std::vector<statistics_day> days = {{today - 2, recorded_statistics().size()},
-                                        {today - 1, recorded_statistics().size()},
-                                        {today, answered}};
+    std::vector<statistics_day> days = {
+        {today - 2, recorded_statistics().size()}, {today - 1, recorded_statistics().size()}, {today, answered}};
     std::string expected_text = std::to_string(expected.records());
     for (const statistics_day& d : days) expected_text += " " + std::to_string(d.day) + ":" + std::to_string(d.records);
     for (const statistics_distribution& d : expected.distributions(server_limits::statistics_labels_shown)) {

@@ -171,8 +171,8 @@ TEST(StatisticsHttp, DatabaseHoldsTheKeptRecordAndNothingThatIdentifies) {
     const std::string& db = server.database_path();
     // Every table and every column there is.
     EXPECT_EQ((std::vector<std::string>{"schema_version", "sqlite_sequence", "statistics", "statistics_batch",
-                                        "statistics_count", "statistics_day", "statistics_label",
-                                        "statistics_reported", "statistics_uncounted"}),
+                                        "statistics_count", "statistics_day", "statistics_label", "statistics_reported",
+                                        "statistics_uncounted"}),
               database_rows(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     EXPECT_EQ((std::vector<std::string>{"sequence", "day", "data", "sample_key"}),
               database_rows(db, "SELECT name FROM pragma_table_info('statistics')"));

@@ -37,7 +37,8 @@ std::vector<std::string> recorded_records() {
 // The page's numbers as text: records, days, every distribution's buckets.
 std::string counts_text(const statistics_tally& tally, const std::vector<statistics_day>& days, size_t shown = 12) {
     std::string text = "records " + std::to_string(tally.records()) + "\n";
-    for (const statistics_day& d : days) text += "day " + std::to_string(d.day) + ": " + std::to_string(d.records) + "\n";
+    for (const statistics_day& d : days)
+        text += "day " + std::to_string(d.day) + ": " + std::to_string(d.records) + "\n";
     for (const statistics_distribution& d : tally.distributions(shown)) {
         text += d.key + " (" + std::to_string(d.reported) + ")";
         for (const statistics_bucket& b : d.buckets) text += " " + b.label + "=" + std::to_string(b.count);
@@ -140,7 +141,8 @@ TEST_P(StatisticsStore, EachDaysSampleHasItsOwnBoundsAndAFloodEvictsNoOtherDay) 
         std::unique_ptr<statistics_store> store = stores.statistics(bounds);
         const std::vector<std::string> recorded = recorded_records();
         std::vector<statistics_record> earlier_days;
-        for (size_t i = 0; i < recorded.size(); ++i) earlier_days.push_back({0, today - 2 + int64_t(i % 2), recorded[i]});
+        for (size_t i = 0; i < recorded.size(); ++i)
+            earlier_days.push_back({0, today - 2 + int64_t(i % 2), recorded[i]});
         store->append(earlier_days, today - 1);
         const std::vector<statistics_record> before = store->read({});
         std::vector<statistics_day> days_before;
@@ -206,9 +208,9 @@ TEST_P(StatisticsStore, SamplesGoAfterTheirDaysAndCountsAfterTheirs) {
     store->append(sized(today, 2, 5), today);
     store->append(sized(today + 1, 1, 5), today + 1);
     const struct {
-        int64_t day;                     // pruned for
-        std::vector<int64_t> sampled;    // per counted day
-        std::vector<uint64_t> counted;   // records per counted day
+        int64_t day;                    // pruned for
+        std::vector<int64_t> sampled;   // per counted day
+        std::vector<uint64_t> counted;  // records per counted day
     } steps[] = {
         {today + 1, {2, 1}, {2, 1}},
         {today + 2, {0, 1}, {2, 1}},  // the first day's sample is beyond its 2 days, its count is not
