@@ -88,6 +88,8 @@ TEST(StatisticsFlood, MaximalRecordsFromOneAddressLeaveEarlierDaysAsTheyWere) {
             << server.log().substr(server.log().size() - 2000);
     }
     ASSERT_EQ(checks, answered);
+    if (utc_day_now() != today)
+        GTEST_SKIP() << "the UTC day changed during the flood: its days are not the ones assumed";
 
     std::unique_ptr<statistics_store> store = open_sqlite_statistics_store(database);
     // The earlier days' sample, record for record.
