@@ -1,6 +1,7 @@
 // The command line of update-server (usage_text() shows it).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct command_line {
     uint64_t statistics_per_minute = server_limits::statistics_records_per_address_per_minute;
     uint64_t statistics_burst = server_limits::statistics_records_per_address_burst;
     std::vector<std::string> trusted_proxies;
+    int64_t statistics_count_days =
+        server_limits::statistics_count_days;  // serve: days the statistics' counts are kept
 
     // keygen: where the key files go and how their names begin
     std::string key_folder = ".";

@@ -107,8 +107,12 @@ int run_serve_command(const command_line& options) {
     settings.fault = options.fault;
 
     // The writer and the page builder each have their own connection to the store.
-    statistics_recorder recorder(open_statistics_store(location));
-    statistics_publisher publisher(open_statistics_store(location), [&recorder] { return recorder.counts(); });
+    statistics_bounds bounds;
+    bounds.count_days = options.statistics_count_days;
+    statistics_recorder recorder(open_statistics_store(location, bounds));
+    statistics_publisher publisher(
+        open_statistics_store(location), [&recorder] { return recorder.counts(); },
+        server_limits::statistics_page_refresh_seconds, server_limits::statistics_page_days, bounds.count_days);
     store_readiness readiness_probe(location);  // outlives the server, which calls it
     address_rate_limit rate_limit(options.statistics_per_minute, options.statistics_burst,
                                   server_limits::statistics_rate_addresses);
