@@ -164,7 +164,10 @@ TEST(PostgresServing, TwoNodesCountExactlyAndAKilledNodeCountsNothingTwice) {
     statistics_tally from_a;
     size_t answered_b = 0;
     {
-        server_process a(existing_db{db}), b(existing_db{db});
+        // Both clients post from 127.0.0.1: the per-address limit is lifted so that every
+        // record reaches the nodes.
+        const std::vector<std::string> unlimited = {"--statistics-burst", "1000000", "--statistics-rate", "1000000"};
+        server_process a(existing_db{db}, unlimited), b(existing_db{db}, unlimited);
         std::atomic<size_t> b_count{0};
         std::thread b_client([&] {
             httplib::Client client("127.0.0.1", b.port());

@@ -75,7 +75,10 @@ TEST(StatisticsFlood, MaximalRecordsFromOneAddressLeaveEarlierDaysAsTheyWere) {
         *client_request_document({{"vel_porter.dll", "Send to Device", "1.1.2"}}, "77", 1, flood))));
     size_t answered = 0;
     {
-        server_process server(catalogue_to_json(sample_catalogue()), {"--stats-db", database});
+        // The per-address limit lifted: what is shown here is that the store's own bounds
+        // hold even when every record of the flood reaches it.
+        server_process server(catalogue_to_json(sample_catalogue()), {"--stats-db", database, "--statistics-burst",
+                                                                      "1000000", "--statistics-rate", "1000000"});
         httplib::Client client("127.0.0.1", server.port());
         client.set_keep_alive(true);
         client.set_tcp_nodelay(true);
