@@ -1,0 +1,152 @@
+// Statistics at full speed through a node's intake path: the check's text read as
+// the server reads it (the one-pass reader builds "s"), the keep-or-refuse rules, the
+// recorder's queue and its writer thread, into a store (PostgreSQL by default).
+// Realistic objects from the statistics generator, a few thousand distinct ones
+// offered over and over.
+//
+// The producer offers as fast as the queue takes them: when the queue is nearly full
+// it waits for room instead of dropping, so the figure is what the path sustains.
+// Three figures: reading and rules alone (the request threads' share), the store's
+// batches alone (the writer's share), and the whole path.
+//
+//   statistics_intake_bench [--records N] [--uri postgresql://...|--sqlite]
+// Without --uri, a PostgreSQL cluster is started in a temporary folder
+// (deploy/postgres_local.sh). Meaningful figures need a build without sanitizers
+// (see CMakeLists.txt).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/exchange/update_request.h"
+#include "server/statistics/statistics_filter.h"
+#include "server/statistics/statistics_recorder.h"
+#include "server/statistics/utc_day.h"
+#include "support/client_request.h"
+#include "support/postgres_cluster.h"
+#include "support/server_process.h"
+#include "support/statistics_generator.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+struct options {
+    size_t records = 200000;
+    std::string uri;
+    bool sqlite = false;
+};
+
+options read_options(int argc, char** argv) {
+    options o;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
+            o.records = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--uri") && i + 1 < argc)
+            o.uri = argv[++i];
+        else if (!std::strcmp(argv[i], "--sqlite"))
+            o.sqlite = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--records N] [--uri postgresql://...|--sqlite]\n", argv[0]);
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+// The texts of checks of one component with a generated statistics object each.
+std::vector<std::string> check_texts(size_t count) {
+    statistics_generator generator(2026);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < count; ++i)
+        texts.push_back(client_request_text(*client_request_document(
+            {{"vel_upkeep.dll", "Tendwell", "1"}}, std::to_string(133790000000000000 + i), 1, generator.next(0))));
+    return texts;
+}
+
+kept_statistics read_and_keep(const std::string& text) {
+    update_request request = read_update_request(text);
+    return keep_statistics(*request.statistics);
+}
+
+void report(const char* what, size_t records, double seconds) {
+    std::printf("%-44s %9zu records %8.2f s %10.0f records/s\n", what, records, seconds, records / seconds);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    options o = read_options(argc, argv);
+    temporary_folder folder;
+    std::string where = o.sqlite ? folder.file("statistics.db") : o.uri;
+    if (!o.sqlite && where.empty()) {
+        postgres_cluster* cluster = postgres_cluster::shared();
+        if (!cluster) {
+            std::fprintf(stderr, "no PostgreSQL: %s\n", postgres_cluster::missing_reason().c_str());
+            return 1;
+        }
+        where = cluster->new_migrated_database();
+    }
+    auto open_store = [&] {
+        return o.sqlite ? open_sqlite_statistics_store(where) : open_postgres_statistics_store(where);
+    };
+    std::printf("store: %s\n", o.sqlite ? "SQLite" : "PostgreSQL");
+
+    const std::vector<std::string> texts = check_texts(4096);
+
+    // The request threads' share: reading the check and the rules.
+    clock_type::time_point start = clock_type::now();
+    std::vector<statistics_record> kept;
+    const int64_t today = utc_day_now();
+    for (size_t i = 0; i < o.records; ++i) {
+        kept_statistics k = read_and_keep(texts[i % texts.size()]);
+        if (!k.record) {
+            std::fprintf(stderr, "refused: %s\n", k.refusal.c_str());
+            return 1;
+        }
+        if (i < texts.size()) kept.push_back({0, today, std::move(*k.record)});
+    }
+    report("read the check and keep \"s\" (one thread)", o.records, seconds_since(start));
+
+    // The writer's share: batches as the recorder writes them, straight to the store.
+    {
+        std::unique_ptr<statistics_store> store = open_store();
+        std::vector<statistics_record> batch;
+        uint64_t batches = 0;
+        start = clock_type::now();
+        for (size_t i = 0; i < o.records; ++i) {
+            batch.push_back(kept[i % kept.size()]);
+            if (batch.size() == server_limits::statistics_batch_records || i + 1 == o.records) {
+                store->append_once("bench-" + std::to_string(++batches), batch, today);
+                batch.clear();
+            }
+        }
+        report("store batches alone (writer thread)", o.records, seconds_since(start));
+    }
+
+    // The whole path: reading, rules, queue, writer, store.
+    statistics_recorder recorder(open_store());
+    const size_t room = server_limits::statistics_queue_records - server_limits::statistics_batch_records;
+    start = clock_type::now();
+    for (size_t i = 0; i < o.records; ++i) {
+        while (recorder.queue_depth() >= room) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        recorder.offer(read_and_keep(texts[i % texts.size()]));
+    }
+    recorder.flush();
+    double whole = seconds_since(start);
+    statistics_intake counts = recorder.counts();
+    report("whole intake path (reader + writer threads)", o.records, whole);
+    std::printf("stored %llu, refused %llu, dropped %llu, failed %llu\n", (unsigned long long)counts.stored,
+                (unsigned long long)counts.refused, (unsigned long long)counts.dropped,
+                (unsigned long long)counts.failed);
+    recorder.stop();
+    return counts.stored == o.records ? 0 : 1;
+}
