@@ -46,25 +46,33 @@ TEST(StatisticsScale, CheckerFindsEveryKindOfWrongNumber) {
     std::string page = server.get_after_rebuild("/stats.json");
     ASSERT_TRUE(compare_statistics_page(page, generator).differences.empty());
 
-    // A page that lost one record in one place, or shows fewer labels, is caught.
+    // A page that lost one record in one place, or shows another label, is caught.
+    // (Members are written in byte order: a bucket is {"count":N,"label":...}.)
     struct fault {
         const char* what;
         std::string from, to;
     };
     const fault faults[] = {
-        {"total", "\"records\":200,\"days\"", "\"records\":199,\"days\""},
-        {"day", "\"records\":200}", "\"records\":201}"},
-        {"bucket", "\"label\":\"1920x1080\",\"count\":", "\"label\":\"1920x1080\",\"count\":1"},
+        {"total", "\"records\":200,\"retentionDays\"", "\"records\":199,\"retentionDays\""},
+        {"day", "\"records\":200}]", "\"records\":201}]"},
+        {"bucket", ",\"label\":\"1920x1080\"", "1,\"label\":\"1920x1080\""},
         {"label", "\"label\":\"1920x1080\"", "\"label\":\"1920x1081\""},
         {"reported", "\"reported\":", "\"reported\":9"},
     };
     for (const fault& f : faults) {
         size_t at = page.find(f.from);
-        ASSERT_NE(at, std::string::npos) << f.what;
+        ASSERT_NE(at, std::string::npos) << f.what << "\n" << page;
         std::string changed = page;
         changed.replace(at, f.from.size(), f.to);
         EXPECT_FALSE(compare_statistics_page(changed, generator).differences.empty()) << f.what;
     }
+    // A bucket left out.
+    size_t label = page.find("\"label\":\"each 2 weeks\"},");
+    ASSERT_NE(label, std::string::npos);
+    size_t open = page.rfind('{', label);
+    std::string without = page;
+    without.erase(open, page.find('}', label) + 2 - open);
+    EXPECT_FALSE(compare_statistics_page(without, generator).differences.empty());
     // One more record generated but not posted.
     generator.next(utc_day_now());
     EXPECT_FALSE(compare_statistics_page(page, generator).differences.empty());
