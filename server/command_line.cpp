@@ -33,6 +33,21 @@ int parse_port(const std::string& text) {
     return port;
 }
 
+int64_t parse_count_days(const std::string& text) {
+    size_t used = 0;
+    long long days = 0;
+    try {
+        days = std::stoll(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (used != text.size() || days < server_limits::statistics_sample_days ||
+        days > server_limits::max_statistics_count_days)
+        throw std::invalid_argument("--statistics-count-days needs a number from " +
+                                    std::to_string(server_limits::statistics_sample_days) + " to " +
+                                    std::to_string(server_limits::max_statistics_count_days));
+    return days;
+}
+
 void parse_serve(argument_reader& in, command_line& c) {
     while (!in.done()) {
         const std::string& option = in.next();
@@ -50,6 +65,8 @@ void parse_serve(argument_reader& in, command_line& c) {
             c.public_url = in.value_of(option);
         else if (option == "--message")
             c.message = in.value_of(option);
+        else if (option == "--statistics-count-days")
+            c.statistics_count_days = parse_count_days(in.value_of(option));
         else if (option == "--test-fault") {
             const std::string& name = in.value_of(option);
             std::optional<test_fault> fault = parse_test_fault(name);
@@ -164,12 +181,15 @@ std::string usage_text() {
         "\n"
         "  update-server serve --db FILE|URI --key PRIVATE.pem --public-url URL [--stats-db FILE]\n"
         "                      [--listen ADDRESS] [--port N] [--message TEXT] [--test-fault NAME]\n"
+        "                      [--statistics-count-days N]\n"
         "      Serves POST /au. --public-url is the endpoint URL exactly as the client was\n"
         "      built with it (e.g. http://updates.tendwell.test/au): answers echo the\n"
         "      client's replay key followed by it. --listen defaults to 127.0.0.1, --port\n"
         "      to 8080 (0: any free port). --message adds a message shown to every user.\n"
         "      The statistics of checks (\"s\") are kept in --stats-db (default:\n"
-        "      statistics.db beside the catalogue) and shown on GET /stats and /stats.json.\n"
+        "      statistics.db beside the catalogue) and shown on GET /stats and /stats.json:\n"
+        "      counts per day, kept --statistics-count-days (default 400, at least 90), and\n"
+        "      a bounded sample of each day's records, kept 90 days.\n"
         "      --db postgresql://USER@HOST:PORT/DB keeps the catalogue and the statistics in\n"
         "      that PostgreSQL database (migrated first with db migrate); a catalogue\n"
         "      imported by any node or tool is then served by every node within 2 seconds.\n"
@@ -190,7 +210,9 @@ std::string usage_text() {
         "      File names match without regard to ASCII letter case.\n"
         "\n"
         "  update-server statistics export --db STATISTICS.db|URI [--to FILE]\n"
-        "      Writes the kept statistics records, one JSON object per line, oldest first:\n"
+        "      Writes each day's sample of statistics records, one JSON object per line,\n"
+        "      oldest day first: a line {\"day\":\"2025-01-31\",\"records\":N,\"sampled\":M}\n"
+        "      (the day's true count and its sample's size), then the day's M records\n"
         "      {\"day\":\"2025-01-31\",\"s\":{...}} (standard output without a file).\n"
         "\n"
         "  update-server db migrate --db FILE|URI [--stats-db FILE]\n"

@@ -1,11 +1,13 @@
 // The command line of update-server (usage_text() shows it).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "server/exchange/test_faults.h"
+#include "server/server_limits.h"
 
 struct command_line {
     enum class action { help, serve, keygen, catalogue_import, catalogue_export, statistics_export, db_migrate };
@@ -22,6 +24,7 @@ struct command_line {
     std::string public_url;
     std::optional<std::string> message;
     test_fault fault = test_fault::none;
+    int64_t statistics_count_days = server_limits::statistics_count_days;  // serve: days the statistics' counts are kept
 
     // keygen: where the key files go and how their names begin
     std::string key_folder = ".";

@@ -44,14 +44,20 @@ int run_catalogue_export(const command_line& options) {
     return 0;
 }
 
+// Per kept day, oldest first: a line with the day's true count and its sample's size,
+// then the sample's records.
 void write_statistics(const statistics_store& store, std::ostream& out) {
-    statistics_selection selection;
-    for (;;) {
-        std::vector<statistics_record> records = store.read(selection);
-        for (const statistics_record& r : records)
-            out << "{\"day\":\"" << utc_day_text(r.day) << "\",\"s\":" << r.data << "}\n";
-        if (records.size() < selection.limit) return;
-        selection.after_sequence = records.back().sequence;
+    for (const statistics_day_extent& d : store.days()) {
+        const std::string day = utc_day_text(d.day);
+        out << "{\"day\":\"" << day << "\",\"records\":" << d.records << ",\"sampled\":" << d.sampled << "}\n";
+        statistics_selection selection;
+        selection.day = d.day;
+        for (;;) {
+            std::vector<statistics_record> records = store.read(selection);
+            for (const statistics_record& r : records) out << "{\"day\":\"" << day << "\",\"s\":" << r.data << "}\n";
+            if (records.size() < selection.limit) break;
+            selection.after_sequence = records.back().sequence;
+        }
     }
 }
 

@@ -106,7 +106,9 @@ int run_serve_command(const command_line& options) {
     settings.fault = options.fault;
 
     // The writer and the page builder each have their own connection to the store.
-    statistics_recorder recorder(open_statistics_store(location));
+    statistics_bounds bounds;
+    bounds.count_days = options.statistics_count_days;
+    statistics_recorder recorder(open_statistics_store(location, bounds));
     statistics_publisher publisher(open_statistics_store(location), [&recorder] { return recorder.counts(); });
     store_readiness readiness_probe(location);  // outlives the server, which calls it
     update_http_server server(std::move(catalogue), signer, settings, {&recorder, &publisher});

@@ -77,13 +77,20 @@ constexpr size_t max_statistics_provider_values = 32;
 // one small provider takes about 750 bytes.
 constexpr size_t max_statistics_record_bytes = 8 * 1024;
 
-// The statistics store: records are kept this many days (the day of receipt counts
-// as the first), and at most this many records and record bytes; beyond any bound
-// the oldest records are dropped first. The bytes bound is what holds against a
-// flood: the database file stays within about 1.3 times it (row and index overhead).
-constexpr int64_t statistics_retention_days = 90;
-constexpr size_t max_statistics_records = 1000000;
-constexpr size_t max_statistics_bytes = size_t(512) << 20;
+// The statistics store. Counts per day (records, and per distribution and label) are
+// the store of record: their size does not grow with the number of clients, and they
+// are kept a settable number of days (`serve --statistics-count-days`), never evicted
+// by volume. Raw records are kept as a uniform sample of each day (the records with
+// the day's smallest random keys), within a record and a byte bound per day, so that
+// no day's records (a flood's included) can push out another day's. A full day's
+// sample of average records (about 750 bytes) takes about the byte bound.
+constexpr int64_t statistics_sample_days = 90;
+constexpr int64_t statistics_count_days = 400;
+constexpr int64_t max_statistics_count_days = 100 * 366;
+constexpr size_t statistics_sample_records_per_day = 10000;
+constexpr size_t statistics_sample_bytes_per_day = size_t(8) << 20;
+// Days the public page covers (its chart has a column per day).
+constexpr int64_t statistics_page_days = 90;
 
 // Records waiting for the writer thread. A check never waits for the store: when the
 // queue is full, the record is dropped and counted.
@@ -118,10 +125,11 @@ constexpr int readiness_cache_ms = 1000;
 // The public page (/stats, /stats.json) is rebuilt in the background at most this
 // often; requests are served the last one built.
 constexpr time_t statistics_page_refresh_seconds = 60;
-// Distinct labels of one open distribution (versions, vendors, screen sizes) counted
-// per day; later new labels of that day count as "other". The page shows the most
-// frequent ones and sums the rest as "other".
-constexpr size_t statistics_labels_per_day = 64;
+// Label slots of one open distribution (versions, vendors, screen sizes) per day:
+// candidates chosen by frequency (heavy_hitters.h), four times the labels a day could
+// show, so that the labels shown are the day's most frequent with exact or nearly
+// exact counts. The page shows the most frequent ones and counts the rest as "other".
+constexpr size_t statistics_label_slots = 256;
 constexpr size_t statistics_labels_shown = 12;
 
 }  // namespace server_limits

@@ -21,12 +21,14 @@ constexpr int background_niceness = 10;
 
 statistics_publisher::statistics_publisher(std::unique_ptr<statistics_store> reader,
                                            std::function<statistics_intake()> intake, std::time_t refresh_seconds,
-                                           int64_t retention_days)
+                                           int64_t page_days)
     : m_reader(std::move(reader)),
       m_intake(std::move(intake)),
       m_refresh_seconds(refresh_seconds),
-      m_retention_days(retention_days) {
-    publish(m_aggregate.summary());
+      m_page_days(page_days) {
+    statistics_summary empty;
+    empty.distributions = statistics_tally().distributions(server_limits::statistics_labels_shown);
+    publish(empty);
 }
 
 statistics_publisher::~statistics_publisher() { stop(); }
@@ -50,7 +52,7 @@ void statistics_publisher::publish(const statistics_summary& summary) {
     statistics_page_facts facts;
     facts.generated = utc_time_now();
     facts.today = utc_day_now();
-    facts.retention_days = m_retention_days;
+    facts.retention_days = m_page_days;
     facts.refresh_seconds = m_refresh_seconds;
     facts.intake = m_intake ? m_intake() : statistics_intake{};
     auto pages = std::make_shared<statistics_pages>();
@@ -61,8 +63,12 @@ void statistics_publisher::publish(const statistics_summary& summary) {
 
 void statistics_publisher::rebuild() {
     try {
-        m_aggregate.catch_up(*m_reader);
-        publish(m_aggregate.summary());
+        // Only the counts: a few rows per day and label, however many records.
+        statistics_summary summary;
+        statistics_tally tally = m_reader->counts(utc_day_now() - m_page_days + 1, summary.days);
+        summary.records = tally.records();
+        summary.distributions = tally.distributions(server_limits::statistics_labels_shown);
+        publish(summary);
     } catch (const std::exception& e) {
         write_event_log("statistics page rebuild failed", e.what());
     }

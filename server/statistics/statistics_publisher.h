@@ -1,5 +1,5 @@
-// Keeps the public statistics page and its JSON built: a background thread catches
-// the aggregate up with the store and renders both at most every refresh interval,
+// Keeps the public statistics page and its JSON built: a background thread reads the
+// store's counts of the page's days and renders both at most every refresh interval,
 // and the HTTP handlers serve the last pages built. A check never waits for this, and
 // a page request costs no more than sending a string.
 #pragma once
@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "server/server_limits.h"
-#include "server/statistics/statistics_aggregate.h"
 #include "server/statistics/statistics_intake.h"
 #include "server/statistics/statistics_store.h"
 
@@ -28,7 +27,7 @@ public:
     // recorder's counts at each rebuild (any thread).
     statistics_publisher(std::unique_ptr<statistics_store> reader, std::function<statistics_intake()> intake,
                          std::time_t refresh_seconds = server_limits::statistics_page_refresh_seconds,
-                         int64_t retention_days = server_limits::statistics_retention_days);
+                         int64_t page_days = server_limits::statistics_page_days);
     ~statistics_publisher();
     statistics_publisher(const statistics_publisher&) = delete;
     statistics_publisher& operator=(const statistics_publisher&) = delete;
@@ -51,8 +50,7 @@ private:
     std::unique_ptr<statistics_store> m_reader;
     std::function<statistics_intake()> m_intake;
     const std::time_t m_refresh_seconds;
-    const int64_t m_retention_days;
-    statistics_aggregate m_aggregate;  // rebuild() only
+    const int64_t m_page_days;
 
     std::shared_ptr<const statistics_pages> m_pages;  // read and replaced with the atomic shared_ptr functions
 

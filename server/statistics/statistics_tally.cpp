@@ -7,7 +7,7 @@
 
 statistics_tally::statistics_tally() : m_counts(distribution_rules().size()) {}
 
-void statistics_tally::add_record(std::string_view data, size_t labels_per_open_set) {
+void statistics_tally::add_record(std::string_view data) {
     ++m_records;
     JSONValuePtr record;
     try {
@@ -20,12 +20,9 @@ void statistics_tally::add_record(std::string_view data, size_t labels_per_open_
     for (size_t i = 0; i < rules.size(); ++i) {
         labels.clear();
         if (!rules[i].classify(*record, labels)) continue;
-        counts& c = m_counts[i];
+        rule_counts& c = m_counts[i];
         ++c.reported;
-        for (std::string& label : labels) {
-            bool capped = rules[i].labels.empty() && !c.labels.count(label) && c.labels.size() >= labels_per_open_set;
-            ++c.labels[capped ? other_label : label];
-        }
+        for (std::string& label : labels) ++c.labels[label];
     }
 }
 
@@ -54,17 +51,19 @@ std::vector<statistics_bucket> fixed_buckets(const distribution_rule& rule,
     return buckets;
 }
 
-std::vector<statistics_bucket> open_buckets(const std::map<std::string, uint64_t>& labels, size_t shown) {
+// An open set's records report one label each: what the shown labels do not count is
+// "other" (labels past the shown ones, labels without a slot, and "other" itself).
+std::vector<statistics_bucket> open_buckets(const std::map<std::string, uint64_t>& labels, uint64_t reported,
+                                            size_t shown) {
     std::vector<statistics_bucket> buckets;
-    uint64_t other = count_of(labels, other_label);
     for (const auto& [label, count] : labels)
-        if (label != other_label) buckets.push_back({label, count});
+        if (label != other_label && count > 0) buckets.push_back({label, count});
     std::stable_sort(buckets.begin(), buckets.end(),
                      [](const statistics_bucket& a, const statistics_bucket& b) { return a.count > b.count; });
-    if (buckets.size() > shown) {
-        for (size_t i = shown; i < buckets.size(); ++i) other += buckets[i].count;
-        buckets.resize(shown);
-    }
+    if (buckets.size() > shown) buckets.resize(shown);
+    uint64_t counted = 0;
+    for (const statistics_bucket& b : buckets) counted += b.count;
+    uint64_t other = reported > counted ? reported - counted : 0;
     if (other > 0) buckets.push_back({other_label, other});
     return buckets;
 }
@@ -81,9 +80,16 @@ std::vector<statistics_distribution> statistics_tally::distributions(size_t show
         d.note = rules[i].note;
         d.several_per_record = rules[i].several_per_record;
         d.reported = m_counts[i].reported;
-        d.buckets = rules[i].labels.empty() ? open_buckets(m_counts[i].labels, shown)
+        d.buckets = rules[i].labels.empty() ? open_buckets(m_counts[i].labels, m_counts[i].reported, shown)
                                             : fixed_buckets(rules[i], m_counts[i].labels);
         result.push_back(std::move(d));
     }
     return result;
+}
+
+size_t distribution_rule_index(const std::string& key) {
+    const std::vector<distribution_rule>& rules = distribution_rules();
+    for (size_t i = 0; i < rules.size(); ++i)
+        if (key == rules[i].key) return i;
+    return rules.size();
 }

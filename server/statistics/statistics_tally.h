@@ -1,5 +1,6 @@
-// Counts of a set of kept records in the distributions of statistics_buckets.h, and
-// the summary the public page shows. Tallies of days are added together for the page.
+// Counts of statistics records in the distributions of statistics_buckets.h: a batch
+// of records counted in memory before it is added to the store's counters, and the
+// counters read back for the public page. Tallies are added together.
 #pragma once
 
 #include <cstdint>
@@ -33,25 +34,35 @@ struct statistics_summary {
 
 class statistics_tally {
 public:
+    struct rule_counts {
+        uint64_t reported = 0;
+        std::map<std::string, uint64_t> labels;  // every label, uncapped
+    };
+
     statistics_tally();
 
     // Counts one kept record (its JSON text). A record that cannot be read counts as a
-    // record that reports nothing. Open sets count at most `labels_per_open_set`
-    // distinct labels; later new ones count as "other".
-    void add_record(std::string_view data, size_t labels_per_open_set);
+    // record that reports nothing.
+    void add_record(std::string_view data);
     void add(const statistics_tally& other);
+    // Counts read from a store: `rule` indexes distribution_rules().
+    void add_records(uint64_t records) { m_records += records; }
+    void add_reported(size_t rule, uint64_t reported) { m_counts[rule].reported += reported; }
+    void add_label(size_t rule, const std::string& label, uint64_t count) { m_counts[rule].labels[label] += count; }
+
     uint64_t records() const { return m_records; }
+    const std::vector<rule_counts>& rules() const { return m_counts; }
 
     // The distributions: fixed buckets in their order ("other" only when it counts
     // something); open sets most frequent first (ties by label), the first `shown`
-    // labels and the rest summed as "other".
+    // labels, and "other" for the rest of the records that report the member (so an
+    // open set's labels need not all be counted: the reported total is exact).
     std::vector<statistics_distribution> distributions(size_t shown) const;
 
 private:
-    struct counts {
-        uint64_t reported = 0;
-        std::map<std::string, uint64_t> labels;
-    };
     uint64_t m_records = 0;
-    std::vector<counts> m_counts;  // one per distribution rule
+    std::vector<rule_counts> m_counts;  // one per distribution rule
 };
+
+// The index in distribution_rules() of the rule named `key`; the rules' count when none is.
+size_t distribution_rule_index(const std::string& key);

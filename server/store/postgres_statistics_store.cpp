@@ -1,28 +1,149 @@
-// The statistics store in PostgreSQL: the tables of schema steps 2 and 3, shared by
-// every node. A writer first locks the one row of totals, so that writers of several
-// nodes commit one after another in the order their sequences were taken: a reader
-// that has seen sequence N never later finds a record below N committed.
+// The statistics store in PostgreSQL, shared by every node: per-day counts (the
+// store of record) and each day's sample of records, written by
+// statistics_day_writer.h in one transaction per batch. A writer locks the row of
+// each day it adds to (ascending, so writers never deadlock), which serializes the
+// nodes' read-modify-write of that day's label slots and sample; counts are added
+// with upserts that add, so they stay exact across nodes.
 #include <pqxx/pqxx>
 
 #include <algorithm>
+#include <random>
 
+#include "server/statistics/statistics_buckets.h"
+#include "server/statistics/statistics_day_writer.h"
 #include "server/statistics/statistics_store.h"
 #include "server/store/postgres_link.h"
 
 namespace {
 
+// Statement builders for multi-row writes: one round trip per table and day.
+std::string values_list(pqxx::transaction_base& t, const std::vector<std::vector<std::string>>& rows) {
+    std::string sql;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        sql += i ? ",(" : "(";
+        for (size_t j = 0; j < rows[i].size(); ++j) {
+            if (j) sql += ',';
+            sql += rows[i][j];
+        }
+        sql += ')';
+    }
+    (void)t;
+    return sql;
+}
+
+uint64_t count_of(const pqxx::field& f) { return static_cast<uint64_t>(std::max<int64_t>(0, f.as<int64_t>())); }
+
+class postgres_day_access : public statistics_day_access {
+public:
+    explicit postgres_day_access(pqxx::work& t) : m_t(t) {}
+
+    day_sample lock_day(int64_t day) override {
+        m_t.exec_params("INSERT INTO statistics_day VALUES ($1, 0, 0, 0, 9223372036854775807) ON CONFLICT DO NOTHING",
+                        day);
+        pqxx::row row = m_t.exec_params1(
+            "SELECT sampled, sample_bytes, sample_limit FROM statistics_day WHERE day = $1 FOR UPDATE", day);
+        return {count_of(row[0]), count_of(row[1]), row[2].as<int64_t>()};
+    }
+
+    void save_day(int64_t day, uint64_t records, const day_sample& sample) override {
+        m_t.exec_params(
+            "UPDATE statistics_day SET records = records + $2, sampled = $3, sample_bytes = $4, sample_limit = $5"
+            " WHERE day = $1",
+            day, static_cast<int64_t>(records), static_cast<int64_t>(sample.sampled),
+            static_cast<int64_t>(sample.bytes), sample.limit);
+    }
+
+    void add_counts(int64_t day, const std::vector<counted_label>& buckets,
+                    const std::vector<counted_label>& reported) override {
+        const std::string d = std::to_string(day);
+        if (!buckets.empty()) {
+            std::vector<std::vector<std::string>> rows;
+            for (const counted_label& c : buckets)
+                rows.push_back({d, m_t.quote(c.distribution), m_t.quote(c.label), std::to_string(c.count)});
+            m_t.exec("INSERT INTO statistics_count VALUES " + values_list(m_t, rows) +
+                     " ON CONFLICT (day, distribution, label) DO UPDATE SET n = statistics_count.n + excluded.n");
+        }
+        if (!reported.empty()) {
+            std::vector<std::vector<std::string>> rows;
+            for (const counted_label& c : reported)
+                rows.push_back({d, m_t.quote(c.distribution), std::to_string(c.count)});
+            m_t.exec("INSERT INTO statistics_reported VALUES " + values_list(m_t, rows) +
+                     " ON CONFLICT (day, distribution) DO UPDATE SET n = statistics_reported.n + excluded.n");
+        }
+    }
+
+    std::map<std::string, std::vector<label_slot>> load_slots(int64_t day) override {
+        std::map<std::string, std::vector<label_slot>> slots;
+        for (const pqxx::row& row :
+             m_t.exec_params("SELECT distribution, label, n, error FROM statistics_label WHERE day = $1", day))
+            slots[row[0].as<std::string>()].push_back({row[1].as<std::string>(), count_of(row[2]), count_of(row[3])});
+        return slots;
+    }
+
+    void write_slots(int64_t day, const std::string& distribution, const std::vector<label_slot>& changed,
+                     const std::vector<std::string>& removed) override {
+        const std::string d = std::to_string(day);
+        if (!removed.empty()) {
+            std::string labels;
+            for (const std::string& label : removed) labels += (labels.empty() ? "" : ",") + m_t.quote(label);
+            m_t.exec("DELETE FROM statistics_label WHERE day = " + d + " AND distribution = " + m_t.quote(distribution) +
+                     " AND label IN (" + labels + ")");
+        }
+        if (!changed.empty()) {
+            std::vector<std::vector<std::string>> rows;
+            for (const label_slot& s : changed)
+                rows.push_back({d, m_t.quote(distribution), m_t.quote(s.label), std::to_string(s.count),
+                                std::to_string(s.error)});
+            m_t.exec("INSERT INTO statistics_label VALUES " + values_list(m_t, rows) +
+                     " ON CONFLICT (day, distribution, label) DO UPDATE SET n = excluded.n, error = excluded.error");
+        }
+    }
+
+    void insert_sample(int64_t day, const std::vector<statistics_day_batch::sampled_record>& records) override {
+        const std::string d = std::to_string(day);
+        std::vector<std::vector<std::string>> rows;
+        for (const statistics_day_batch::sampled_record& r : records)
+            rows.push_back({d, m_t.quote(*r.data), std::to_string(r.key)});
+        m_t.exec("INSERT INTO statistics (day, data, sample_key) VALUES " + values_list(m_t, rows));
+    }
+
+    void visit_largest(int64_t day, const std::function<bool(int64_t, uint64_t)>& take) override {
+        // In pages: usually the first holds all that must go.
+        constexpr int64_t page = 256;
+        int64_t below = INT64_MAX;
+        for (bool first = true;; first = false) {
+            pqxx::result rows = m_t.exec_params(
+                "SELECT sample_key, octet_length(data) FROM statistics WHERE day = $1 AND ($2 OR sample_key < $3)"
+                " ORDER BY sample_key DESC LIMIT $4",
+                day, first, below, page);
+            for (const pqxx::row& row : rows) {
+                below = row[0].as<int64_t>();
+                if (!take(below, count_of(row[1]))) return;
+            }
+            if (rows.size() < static_cast<size_t>(page)) return;
+        }
+    }
+
+    void drop_sample_from(int64_t day, int64_t key) override {
+        m_t.exec_params("DELETE FROM statistics WHERE day = $1 AND sample_key >= $2", day, key);
+    }
+
+private:
+    pqxx::work& m_t;
+};
+
 class postgres_statistics_store : public statistics_store {
 public:
     postgres_statistics_store(const std::string& uri, statistics_bounds bounds)
-        : m_link(uri, "statistics"), m_bounds(bounds) {}
+        : m_link(uri, "statistics"), m_bounds(bounds), m_random(std::random_device{}()) {}
 
     void append(const std::vector<statistics_record>& records, int64_t today) override {
         m_link.run([&](pqxx::connection& c) {
             pqxx::work t(c);
-            t.exec("SELECT 1 FROM statistics_totals WHERE id = 1 FOR UPDATE");
             add(t, records, today);
             t.commit();
         });
+        m_pruned_day = today;
     }
 
     bool append_once(const std::string& batch_id, const std::vector<statistics_record>& records,
@@ -30,7 +151,6 @@ public:
         bool added = false;
         m_link.run([&](pqxx::connection& c) {
             pqxx::work t(c);
-            t.exec("SELECT 1 FROM statistics_totals WHERE id = 1 FOR UPDATE");
             pqxx::result kept = t.exec_params(
                 "INSERT INTO statistics_batch (id, day) VALUES ($1, $2) ON CONFLICT DO NOTHING", batch_id, today);
             if (kept.affected_rows() == 0) return;  // written before; the transaction rolls back
@@ -38,16 +158,17 @@ public:
             t.commit();
             added = true;
         });
+        if (added) m_pruned_day = today;
         return added;
     }
 
     void prune(int64_t today) override {
         m_link.run([&](pqxx::connection& c) {
             pqxx::work t(c);
-            t.exec("SELECT 1 FROM statistics_totals WHERE id = 1 FOR UPDATE");
-            drop_beyond_bounds(t, today);
+            drop_old_days(t, today);
             t.commit();
         });
+        m_pruned_day = today;
     }
 
     std::vector<statistics_record> read(const statistics_selection& selection) const override {
@@ -71,57 +192,127 @@ public:
         statistics_extent extent;
         m_link.run([&](pqxx::connection& c) {
             pqxx::read_transaction t(c);
-            extent = extent_in(t);
+            pqxx::row row = t.exec1(
+                "SELECT (SELECT coalesce(sum(sampled), 0) FROM statistics_day),"
+                " (SELECT coalesce(sum(sample_bytes), 0) FROM statistics_day),"
+                " (SELECT coalesce(min(sequence), 0) FROM statistics),"
+                " (SELECT coalesce(max(sequence), 0) FROM statistics)");
+            extent = {row[0].as<size_t>(), row[1].as<size_t>(), row[2].as<int64_t>(), row[3].as<int64_t>()};
         });
         return extent;
     }
 
-private:
-    static statistics_extent extent_in(pqxx::transaction_base& t) {
-        pqxx::row row = t.exec1(
-            "SELECT records, bytes, (SELECT coalesce(min(sequence), 0) FROM statistics),"
-            " (SELECT coalesce(max(sequence), 0) FROM statistics) FROM statistics_totals");
-        return {row[0].as<size_t>(), row[1].as<size_t>(), row[2].as<int64_t>(), row[3].as<int64_t>()};
+    std::vector<statistics_day_extent> days() const override {
+        std::vector<statistics_day_extent> days;
+        m_link.run([&](pqxx::connection& c) {
+            pqxx::read_transaction t(c);
+            days = days_in(t);
+        });
+        return days;
     }
 
-    // One statement for the whole batch: the totals trigger then runs once.
-    void add(pqxx::work& t, const std::vector<statistics_record>& records, int64_t today) {
-        if (!records.empty()) {
-            std::string sql = "INSERT INTO statistics (day, data) VALUES ";
-            for (size_t i = 0; i < records.size(); ++i) {
-                if (i) sql += ',';
-                sql += '(' + std::to_string(records[i].day) + ',' + t.quote(records[i].data) + ')';
+    statistics_tally counts(int64_t first_day, std::vector<statistics_day>& days) const override {
+        statistics_tally tally;
+        m_link.run([&](pqxx::connection& c) {
+            // One snapshot, so that the days and the counts agree.
+            pqxx::transaction<pqxx::isolation_level::repeatable_read, pqxx::readwrite_policy::read_only> t(c);
+            tally = statistics_tally();
+            days.clear();
+            for (const pqxx::row& row : t.exec_params(
+                     "SELECT day, records FROM statistics_day WHERE day >= $1 AND records > 0 ORDER BY day", first_day)) {
+                days.push_back({row[0].as<int64_t>(), count_of(row[1])});
+                tally.add_records(days.back().records);
             }
-            t.exec(sql);
-        }
-        drop_beyond_bounds(t, today);
+            const size_t rules = distribution_rules().size();
+            for (const char* sql : {"SELECT distribution, label, sum(n) FROM statistics_count WHERE day >= $1"
+                                    " GROUP BY distribution, label",
+                                    "SELECT distribution, label, sum(n - error) FROM statistics_label WHERE day >= $1"
+                                    " GROUP BY distribution, label"}) {
+                for (const pqxx::row& row : t.exec_params(sql, first_day)) {
+                    size_t rule = distribution_rule_index(row[0].as<std::string>());
+                    if (rule < rules) tally.add_label(rule, row[1].as<std::string>(), count_of(row[2]));
+                }
+            }
+            for (const pqxx::row& row : t.exec_params(
+                     "SELECT distribution, sum(n) FROM statistics_reported WHERE day >= $1 GROUP BY distribution",
+                     first_day)) {
+                size_t rule = distribution_rule_index(row[0].as<std::string>());
+                if (rule < rules) tally.add_reported(rule, count_of(row[1]));
+            }
+        });
+        return tally;
     }
 
-    void drop_beyond_bounds(pqxx::work& t, int64_t today) {
-        int64_t oldest_kept = today - m_bounds.retention_days;
-        t.exec_params("DELETE FROM statistics WHERE day <= $1", oldest_kept);
-        t.exec_params("DELETE FROM statistics_batch WHERE day <= $1", oldest_kept);
-        for (;;) {
-            statistics_extent now = extent_in(t);
-            size_t excess_records = now.records > m_bounds.max_records ? now.records - m_bounds.max_records : 0;
-            size_t excess_bytes = now.bytes > m_bounds.max_bytes ? now.bytes - m_bounds.max_bytes : 0;
-            if (excess_records == 0 && excess_bytes == 0) return;
-            // As in SQLite: at least this many of the oldest must go for the bytes.
-            size_t for_bytes = (excess_bytes + server_limits::max_statistics_record_bytes - 1) /
-                               server_limits::max_statistics_record_bytes;
-            pqxx::result dropped = t.exec_params(
-                "DELETE FROM statistics WHERE sequence IN (SELECT sequence FROM statistics ORDER BY sequence LIMIT $1)",
-                static_cast<int64_t>(std::max(excess_records, for_bytes)));
-            if (dropped.affected_rows() == 0) return;
+    // Records kept before the counts existed (schema step 4), counted in chunks; `db
+    // migrate` runs this after the schema steps. Several at once take distinct chunks.
+    void count_migrated_records() {
+        constexpr int64_t chunk_records = 5000;
+        for (bool last = false; !last;) {
+            m_link.run([&](pqxx::connection& c) {
+                pqxx::work t(c);
+                pqxx::result rows = t.exec_params(
+                    "WITH taken AS (DELETE FROM statistics_uncounted WHERE sequence IN (SELECT sequence FROM"
+                    " statistics_uncounted ORDER BY sequence LIMIT $1 FOR UPDATE SKIP LOCKED) RETURNING sequence)"
+                    " SELECT s.sequence, s.day, s.data FROM statistics s JOIN taken USING (sequence)"
+                    " ORDER BY s.sequence",
+                    chunk_records);
+                std::vector<statistics_record> records;
+                for (const pqxx::row& row : rows)
+                    records.push_back({row[0].as<int64_t>(), row[1].as<int64_t>(), row[2].as<std::string>()});
+                postgres_day_access access(t);
+                count_kept_records(access, records, m_bounds);
+                last = records.empty() && t.exec1("SELECT count(*) FROM statistics_uncounted")[0].as<int64_t>() == 0;
+                if (last) {
+                    // Every record is counted: now the days' samples may shrink to their bounds.
+                    for (const statistics_day_extent& d : days_in(t)) apply_sample_bounds(access, d.day, m_bounds);
+                }
+                t.commit();
+            });
         }
+    }
+
+private:
+    static std::vector<statistics_day_extent> days_in(pqxx::transaction_base& t) {
+        std::vector<statistics_day_extent> days;
+        for (const pqxx::row& row : t.exec("SELECT day, records, sampled, sample_bytes FROM statistics_day ORDER BY day"))
+            days.push_back({row[0].as<int64_t>(), count_of(row[1]), count_of(row[2]), count_of(row[3])});
+        return days;
+    }
+
+    void add(pqxx::work& t, const std::vector<statistics_record>& records, int64_t today) {
+        if (today != m_pruned_day) drop_old_days(t, today);
+        postgres_day_access access(t);
+        int64_t first_sampled = today - m_bounds.sample_days + 1;
+        for (const statistics_day_batch& day :
+             statistics_batch_by_day(records, today - m_bounds.count_days + 1, m_random))
+            write_statistics_day(access, day, m_bounds, first_sampled);
+    }
+
+    // Samples and batch ids beyond their days, counts beyond theirs (a day's true count
+    // outlives its sample).
+    void drop_old_days(pqxx::work& t, int64_t today) {
+        int64_t sampled_out = today - m_bounds.sample_days;
+        int64_t counted_out = today - m_bounds.count_days;
+        t.exec_params("DELETE FROM statistics WHERE day <= $1", sampled_out);
+        t.exec_params("DELETE FROM statistics_batch WHERE day <= $1", sampled_out);
+        t.exec_params("UPDATE statistics_day SET sampled = 0, sample_bytes = 0 WHERE day <= $1 AND sampled > 0",
+                      sampled_out);
+        for (const char* table : {"statistics_day", "statistics_count", "statistics_label", "statistics_reported"})
+            t.exec_params(std::string("DELETE FROM ") + table + " WHERE day <= $1", counted_out);
     }
 
     mutable postgres_link m_link;
     const statistics_bounds m_bounds;
+    std::mt19937_64 m_random;
+    int64_t m_pruned_day = INT64_MIN;
 };
 
 }  // namespace
 
 std::unique_ptr<statistics_store> open_postgres_statistics_store(const std::string& uri, statistics_bounds bounds) {
     return std::make_unique<postgres_statistics_store>(uri, bounds);
+}
+
+void count_migrated_postgres_statistics(const std::string& uri) {
+    postgres_statistics_store(uri, {}).count_migrated_records();
 }

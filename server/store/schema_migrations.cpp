@@ -91,6 +91,56 @@ const std::vector<migration_step>& migration_steps() {
               " day bigint NOT NULL)"},
              {in::both, "CREATE INDEX IF NOT EXISTS statistics_batch_by_day ON statistics_batch (day)"},
          }},
+        {4,
+         schema_part::statistics,
+         "statistics: counts per day as the store of record, label slots by frequency, and the records as a"
+         " bounded uniform sample of each day (the records kept before are counted by the program after this step)",
+         {
+             {in::both,
+              "CREATE TABLE IF NOT EXISTS statistics_day ("
+              " day bigint PRIMARY KEY NOT NULL,"
+              " records bigint NOT NULL,"
+              " sampled bigint NOT NULL,"
+              " sample_bytes bigint NOT NULL,"
+              " sample_limit bigint NOT NULL)"},
+             {in::both,
+              "CREATE TABLE IF NOT EXISTS statistics_count ("
+              " day bigint NOT NULL,"
+              " distribution text NOT NULL,"
+              " label text NOT NULL,"
+              " n bigint NOT NULL,"
+              " PRIMARY KEY (day, distribution, label))"},
+             {in::both,
+              "CREATE TABLE IF NOT EXISTS statistics_label ("
+              " day bigint NOT NULL,"
+              " distribution text NOT NULL,"
+              " label text NOT NULL,"
+              " n bigint NOT NULL,"
+              " error bigint NOT NULL,"
+              " PRIMARY KEY (day, distribution, label))"},
+             {in::both,
+              "CREATE TABLE IF NOT EXISTS statistics_reported ("
+              " day bigint NOT NULL,"
+              " distribution text NOT NULL,"
+              " n bigint NOT NULL,"
+              " PRIMARY KEY (day, distribution))"},
+             // Each kept record gets its random key; the day's smallest keys stay.
+             {in::both, "ALTER TABLE statistics ADD COLUMN sample_key bigint NOT NULL DEFAULT 0"},
+             {in::sqlite, "UPDATE statistics SET sample_key = abs(random() % 9223372036854775807)"},
+             {in::postgres, "UPDATE statistics SET sample_key = floor(random() * 9223372036854775000)::bigint"},
+             {in::both, "CREATE INDEX IF NOT EXISTS statistics_sample ON statistics (day, sample_key)"},
+             {in::both, "DROP INDEX IF EXISTS statistics_by_day"},
+             // The records to count into the new tables (the program does, after the step).
+             {in::both, "CREATE TABLE IF NOT EXISTS statistics_uncounted (sequence bigint PRIMARY KEY NOT NULL)"},
+             {in::both, "INSERT INTO statistics_uncounted (sequence) SELECT sequence FROM statistics"},
+             // The global totals held the old global bounds; the days' rows replace them.
+             {in::sqlite, "DROP TRIGGER IF EXISTS statistics_added"},
+             {in::sqlite, "DROP TRIGGER IF EXISTS statistics_removed"},
+             {in::postgres, "DROP TRIGGER IF EXISTS statistics_added ON statistics"},
+             {in::postgres, "DROP TRIGGER IF EXISTS statistics_removed ON statistics"},
+             {in::postgres, "DROP FUNCTION IF EXISTS statistics_count()"},
+             {in::both, "DROP TABLE IF EXISTS statistics_totals"},
+         }},
     };
     return steps;
 }

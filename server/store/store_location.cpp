@@ -80,7 +80,9 @@ std::unique_ptr<statistics_store> open_statistics_store(const store_location& lo
 int migrate_stores(const store_location& location) {
     if (location.is_postgres()) {
         postgres_link link(location.postgres_uri, "schema");
-        return migrate_postgres(link);
+        int version = migrate_postgres(link);
+        if (version == latest_schema_version()) count_migrated_postgres_statistics(location.postgres_uri);
+        return version;
     }
     int version = latest_schema_version();
     if (!location.catalogue_path.empty()) {
