@@ -8,7 +8,9 @@
 #include "server/statistics/utc_day.h"
 #include "support/statistics_generator.h"
 #include "support/statistics_page_check.h"
+#include "support/postgres_cluster.h"
 #include "support/statistics_server.h"
+#include "support/statistics_simulation.h"
 
 namespace {
 
@@ -24,12 +26,9 @@ std::string written(const JSONValue& value) {
     return text;
 }
 
-// Small enough that no day has more distinct labels in an open set than its slots.
-constexpr size_t small_tail = 40;
-
 TEST(StatisticsScale, PostedChecksGiveTheGeneratorsExactCountsOnStatsJson) {
     statistics_server server;
-    statistics_generator generator(17, small_tail);
+    statistics_generator generator(17);
     const int checks = 1500;
     for (int i = 0; i < checks; ++i) ASSERT_EQ(server.post_check(generator.next(utc_day_now())), 200);
     std::string page = server.get_after_rebuild("/stats.json");
@@ -41,7 +40,7 @@ TEST(StatisticsScale, PostedChecksGiveTheGeneratorsExactCountsOnStatsJson) {
 
 TEST(StatisticsScale, CheckerFindsEveryKindOfWrongNumber) {
     statistics_server server;
-    statistics_generator generator(5, small_tail);
+    statistics_generator generator(5);
     for (int i = 0; i < 200; ++i) ASSERT_EQ(server.post_check(generator.next(utc_day_now())), 200);
     std::string page = server.get_after_rebuild("/stats.json");
     ASSERT_TRUE(compare_statistics_page(page, generator).differences.empty());
@@ -102,6 +101,25 @@ TEST(StatisticsScale, GeneratorIsDeterministicAndEveryObjectIsKept) {
         EXPECT_EQ(sum, day.distributions.at(key).reported) << key;
     }
     EXPECT_GT(day.distributions.at("screenSize").labels.at("1920x1080"), 300000u);
+}
+
+// The benchmark's simulation in small: days of pre-counted records beside their
+// samples in PostgreSQL, and the page rebuilt from the counts.
+TEST(StatisticsScale, SimulatedDaysInPostgresGiveTheGeneratorsExactCounts) {
+    postgres_cluster* cluster = postgres_cluster::shared();
+    if (!cluster) GTEST_SKIP() << postgres_cluster::missing_reason();
+    simulation_settings settings;
+    settings.days = 4;
+    settings.records_per_day = 5000;
+    settings.bounds.sample_records_per_day = 300;
+    settings.rebuilds = 1;
+    simulation_result result = simulate_statistics_days(cluster->new_migrated_database(), settings);
+    EXPECT_TRUE(result.comparison.differences.empty()) << joined(result.comparison.differences);
+    EXPECT_GT(result.comparison.compared, 100u);
+    EXPECT_EQ(result.records, 4u * 5000u);
+    // Each day keeps its bounded sample, the records that came through the store.
+    EXPECT_EQ(result.largest_day_sample, 300u);
+    EXPECT_EQ(result.sampled, 4u * 300u);
 }
 
 }  // namespace

@@ -369,9 +369,9 @@ JSONValuePtr statistics_generator::make(int64_t day, bool counted) {
     return s;
 }
 
-void statistics_generator::count_day(int64_t day, uint64_t records) {
-    generated_day& counts = m_counts[day];
-    counts.records += records;
+generated_day statistics_generator::count_day(int64_t day, uint64_t records) {
+    generated_day counts;
+    counts.records = records;
     for (distribution_model& d : m_model->distributions) {
         uint64_t reported = std::binomial_distribution<uint64_t>(records, d.reporting)(m_random);
         generated_distribution& g = counts.distributions[d.key];
@@ -393,6 +393,14 @@ void statistics_generator::count_day(int64_t day, uint64_t records) {
             for (const std::string& label : b.labels) g.labels[label] += taken;
         }
     }
+    generated_day& total = m_counts[day];
+    total.records += counts.records;
+    for (const auto& [key, drawn] : counts.distributions) {
+        generated_distribution& g = total.distributions[key];
+        g.reported += drawn.reported;
+        for (const auto& [label, count] : drawn.labels) g.labels[label] += count;
+    }
+    return counts;
 }
 
 const std::vector<std::string>& statistics_generator::fixed_labels(const std::string& key) const {

@@ -51,8 +51,8 @@ public:
     JSONValuePtr next(int64_t day);
     // Counts `records` records under `day` at once, drawn from the same weights as
     // next() (multinomial draws), without building them: for simulating days of
-    // millions of records. No object is made.
-    void count_day(int64_t day, uint64_t records);
+    // millions of records. Answers what it added.
+    generated_day count_day(int64_t day, uint64_t records);
     // An object drawn from the same weights but not counted (a day's sample after
     // count_day(): the sample holds records of the day, already counted).
     JSONValuePtr uncounted();

@@ -18,7 +18,7 @@
 #include "statistics_generator.h"
 
 struct page_rules {
-    size_t labels_per_day = server_limits::statistics_labels_per_day;
+    size_t labels_per_day = server_limits::statistics_label_slots;
     size_t labels_shown = server_limits::statistics_labels_shown;
 };
 
