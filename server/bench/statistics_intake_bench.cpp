@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "server/exchange/update_request.h"
+#include "server/statistics/statistics_day_writer.h"
 #include "server/statistics/statistics_filter.h"
 #include "server/statistics/statistics_recorder.h"
 #include "server/statistics/utc_day.h"
@@ -102,10 +103,22 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> texts = check_texts(4096);
 
-    // The request threads' share: reading the check and the rules.
-    clock_type::time_point start = clock_type::now();
-    std::vector<statistics_record> kept;
+    // The request threads' share: reading the check and the rules, apart and together.
     const int64_t today = utc_day_now();
+    std::vector<JSONValuePtr> objects;
+    for (const std::string& text : texts) objects.push_back(read_update_request(text).statistics);
+    clock_type::time_point start = clock_type::now();
+    for (size_t i = 0; i < o.records; ++i) {
+        update_request request = read_update_request(texts[i % texts.size()]);
+        if (!request.statistics) return 1;
+    }
+    report("read the check (one-pass reader)", o.records, seconds_since(start));
+    start = clock_type::now();
+    for (size_t i = 0; i < o.records; ++i)
+        if (!keep_statistics(*objects[i % objects.size()]).record) return 1;
+    report("keep-or-refuse rules on \"s\"", o.records, seconds_since(start));
+    start = clock_type::now();
+    std::vector<statistics_record> kept;
     for (size_t i = 0; i < o.records; ++i) {
         kept_statistics k = read_and_keep(texts[i % texts.size()]);
         if (!k.record) {
@@ -114,7 +127,22 @@ int main(int argc, char** argv) {
         }
         if (i < texts.size()) kept.push_back({0, today, std::move(*k.record)});
     }
-    report("read the check and keep \"s\" (one thread)", o.records, seconds_since(start));
+    report("both (a request thread's share)", o.records, seconds_since(start));
+
+    // The writer's share, in memory: counting a batch before its transaction.
+    {
+        std::mt19937_64 random(1);
+        std::vector<statistics_record> batch;
+        start = clock_type::now();
+        for (size_t i = 0; i < o.records; ++i) {
+            batch.push_back(kept[i % kept.size()]);
+            if (batch.size() == server_limits::statistics_batch_records || i + 1 == o.records) {
+                if (statistics_batch_by_day(batch, 0, random).empty()) return 1;
+                batch.clear();
+            }
+        }
+        report("count batches in memory (writer, no database)", o.records, seconds_since(start));
+    }
 
     // The writer's share: batches as the recorder writes them, straight to the store.
     {
