@@ -14,6 +14,7 @@
 // (deploy/postgres_local.sh). Meaningful figures need a build without sanitizers
 // (see CMakeLists.txt).
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/json_tokenizer.h"
 #include "server/exchange/update_request.h"
 #include "server/statistics/statistics_day_writer.h"
 #include "server/statistics/statistics_filter.h"
@@ -35,9 +37,15 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-double seconds_since(clock_type::time_point start) {
-    return std::chrono::duration<double>(clock_type::now() - start).count();
-}
+// Wall time, and this process's processor time (all its threads; not PostgreSQL's):
+// on a machine shared with other jobs the processor time per record is the steadier
+// figure.
+struct stopwatch {
+    clock_type::time_point wall = clock_type::now();
+    std::clock_t cpu = std::clock();
+    double wall_seconds() const { return std::chrono::duration<double>(clock_type::now() - wall).count(); }
+    double cpu_seconds() const { return double(std::clock() - cpu) / CLOCKS_PER_SEC; }
+};
 
 struct options {
     size_t records = 200000;
@@ -72,13 +80,32 @@ std::vector<std::string> check_texts(size_t count) {
     return texts;
 }
 
+// Counts the tokenizer's events and builds nothing: what reading a record costs at
+// least, the floor of any one-pass reading.
+class event_counter : public JSONTokenListener {
+public:
+    void objectStart() override { ++events; }
+    void objectEnd() override { ++events; }
+    void arrayStart() override { ++events; }
+    void arrayEnd() override { ++events; }
+    void key(const char*, size_t) override { ++events; }
+    void stringValue(const char*, size_t) override { ++events; }
+    void integerValue(int64_t) override { ++events; }
+    void realValue(double) override { ++events; }
+    void booleanValue(bool) override { ++events; }
+    void nullValue() override { ++events; }
+    uint64_t events = 0;
+};
+
 kept_statistics read_and_keep(const std::string& text) {
     update_request request = read_update_request(text);
     return keep_statistics(*request.statistics);
 }
 
-void report(const char* what, size_t records, double seconds) {
-    std::printf("%-44s %9zu records %8.2f s %10.0f records/s\n", what, records, seconds, records / seconds);
+void report(const char* what, size_t records, const stopwatch& watch) {
+    double wall = watch.wall_seconds();
+    std::printf("%-46s %8zu records %7.2f s %9.0f records/s %7.1f us processor/record\n", what, records, wall,
+                records / wall, watch.cpu_seconds() * 1e6 / records);
     std::fflush(stdout);
 }
 
@@ -107,17 +134,17 @@ int main(int argc, char** argv) {
     const int64_t today = utc_day_now();
     std::vector<JSONValuePtr> objects;
     for (const std::string& text : texts) objects.push_back(read_update_request(text).statistics);
-    clock_type::time_point start = clock_type::now();
+    stopwatch start;
     for (size_t i = 0; i < o.records; ++i) {
         update_request request = read_update_request(texts[i % texts.size()]);
         if (!request.statistics) return 1;
     }
-    report("read the check (one-pass reader)", o.records, seconds_since(start));
-    start = clock_type::now();
+    report("read the check (one-pass reader)", o.records, start);
+    start = stopwatch();
     for (size_t i = 0; i < o.records; ++i)
         if (!keep_statistics(*objects[i % objects.size()]).record) return 1;
-    report("keep-or-refuse rules on \"s\"", o.records, seconds_since(start));
-    start = clock_type::now();
+    report("keep-or-refuse rules on \"s\"", o.records, start);
+    start = stopwatch();
     std::vector<statistics_record> kept;
     for (size_t i = 0; i < o.records; ++i) {
         kept_statistics k = read_and_keep(texts[i % texts.size()]);
@@ -127,13 +154,25 @@ int main(int argc, char** argv) {
         }
         if (i < texts.size()) kept.push_back({0, today, std::move(*k.record)});
     }
-    report("both (a request thread's share)", o.records, seconds_since(start));
+    report("both (a request thread's share)", o.records, start);
+
+    // The floor: the tokenizer alone over each kept record, no document.
+    {
+        event_counter counter;
+        start = stopwatch();
+        for (size_t i = 0; i < o.records; ++i) {
+            const std::string& data = kept[i % kept.size()].data;
+            JSONTokenizer tokenizer(counter);
+            if (tokenizer.feed(data.data(), data.size()) != data.size()) return 1;
+        }
+        report("tokenize a kept record, no document (floor)", o.records, start);
+    }
 
     // The writer's share, in memory: counting a batch before its transaction.
     {
         std::mt19937_64 random(1);
         std::vector<statistics_record> batch;
-        start = clock_type::now();
+        start = stopwatch();
         for (size_t i = 0; i < o.records; ++i) {
             batch.push_back(kept[i % kept.size()]);
             if (batch.size() == server_limits::statistics_batch_records || i + 1 == o.records) {
@@ -141,7 +180,7 @@ int main(int argc, char** argv) {
                 batch.clear();
             }
         }
-        report("count batches in memory (writer, no database)", o.records, seconds_since(start));
+        report("count batches in memory (writer, no database)", o.records, start);
     }
 
     // The writer's share: batches as the recorder writes them, straight to the store.
@@ -149,7 +188,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<statistics_store> store = open_store();
         std::vector<statistics_record> batch;
         uint64_t batches = 0;
-        start = clock_type::now();
+        start = stopwatch();
         for (size_t i = 0; i < o.records; ++i) {
             batch.push_back(kept[i % kept.size()]);
             if (batch.size() == server_limits::statistics_batch_records || i + 1 == o.records) {
@@ -157,21 +196,20 @@ int main(int argc, char** argv) {
                 batch.clear();
             }
         }
-        report("store batches alone (writer thread)", o.records, seconds_since(start));
+        report("store batches alone (writer thread)", o.records, start);
     }
 
     // The whole path: reading, rules, queue, writer, store.
     statistics_recorder recorder(open_store());
     const size_t room = server_limits::statistics_queue_records - server_limits::statistics_batch_records;
-    start = clock_type::now();
+    start = stopwatch();
     for (size_t i = 0; i < o.records; ++i) {
         while (recorder.queue_depth() >= room) std::this_thread::sleep_for(std::chrono::microseconds(200));
         recorder.offer(read_and_keep(texts[i % texts.size()]));
     }
     recorder.flush();
-    double whole = seconds_since(start);
     statistics_intake counts = recorder.counts();
-    report("whole intake path (reader + writer threads)", o.records, whole);
+    report("whole intake path (reader + writer threads)", o.records, start);
     std::printf("stored %llu, refused %llu, dropped %llu, failed %llu\n", (unsigned long long)counts.stored,
                 (unsigned long long)counts.refused, (unsigned long long)counts.dropped,
                 (unsigned long long)counts.failed);
