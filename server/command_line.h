@@ -24,7 +24,8 @@ struct command_line {
     std::string public_url;
     std::optional<std::string> message;
     test_fault fault = test_fault::none;
-    int64_t statistics_count_days = server_limits::statistics_count_days;  // serve: days the statistics' counts are kept
+    int64_t statistics_count_days =
+        server_limits::statistics_count_days;  // serve: days the statistics' counts are kept
 
     // keygen: where the key files go and how their names begin
     std::string key_folder = ".";

@@ -109,7 +109,9 @@ int run_serve_command(const command_line& options) {
     statistics_bounds bounds;
     bounds.count_days = options.statistics_count_days;
     statistics_recorder recorder(open_statistics_store(location, bounds));
-    statistics_publisher publisher(open_statistics_store(location), [&recorder] { return recorder.counts(); });
+    statistics_publisher publisher(
+        open_statistics_store(location), [&recorder] { return recorder.counts(); },
+        server_limits::statistics_page_refresh_seconds, server_limits::statistics_page_days, bounds.count_days);
     store_readiness readiness_probe(location);  // outlives the server, which calls it
     update_http_server server(std::move(catalogue), signer, settings, {&recorder, &publisher});
     catalogue_reloader reloader(server, location);

@@ -10,9 +10,11 @@
 #include "server/statistics/statistics_tally.h"
 
 struct statistics_page_facts {
-    std::string generated;  // UTC time of the summary, e.g. "2025-01-31T12:00:00.123Z"
-    int64_t today = 0;      // days since 1970-01-01
-    int64_t retention_days = 0;
+    std::string generated;       // UTC time of the summary, e.g. "2025-01-31T12:00:00.123Z"
+    int64_t today = 0;           // days since 1970-01-01
+    int64_t retention_days = 0;  // the days the page covers
+    int64_t sample_days = 0;     // how long each day's sample of records is kept
+    int64_t count_days = 0;      // how long the counts are kept
     std::time_t refresh_seconds = 0;
     statistics_intake intake;
 };

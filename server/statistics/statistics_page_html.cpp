@@ -141,8 +141,9 @@ std::string statistics_page_html(const statistics_summary& summary, const statis
     html +=
         "<footer>\n<p>What is kept of each check: the statistics object alone, dated by the day it "
         "arrived; the hidden updates only as their number. No address, no key, no list of components. "
-        "Records older than " +
-        std::to_string(facts.retention_days) + " days are deleted.</p>\n";
+        "Of each day a bounded random sample of these records is kept " +
+        std::to_string(facts.sample_days) + " days, and the day's counts " + std::to_string(facts.count_days) +
+        " days.</p>\n";
     html += "<p>Since the server started: " + number(facts.intake.stored) + " stored, " + number(facts.intake.refused) +
             " refused as malformed, " + number(facts.intake.dropped) + " dropped while the writer was busy, " +
             number(facts.intake.failed) + " lost to write errors.</p>\n";

@@ -21,11 +21,12 @@ constexpr int background_niceness = 10;
 
 statistics_publisher::statistics_publisher(std::unique_ptr<statistics_store> reader,
                                            std::function<statistics_intake()> intake, std::time_t refresh_seconds,
-                                           int64_t page_days)
+                                           int64_t page_days, int64_t count_days)
     : m_reader(std::move(reader)),
       m_intake(std::move(intake)),
       m_refresh_seconds(refresh_seconds),
-      m_page_days(page_days) {
+      m_page_days(page_days),
+      m_count_days(count_days) {
     statistics_summary empty;
     empty.distributions = statistics_tally().distributions(server_limits::statistics_labels_shown);
     publish(empty);
@@ -53,6 +54,8 @@ void statistics_publisher::publish(const statistics_summary& summary) {
     facts.generated = utc_time_now();
     facts.today = utc_day_now();
     facts.retention_days = m_page_days;
+    facts.sample_days = server_limits::statistics_sample_days;
+    facts.count_days = m_count_days;
     facts.refresh_seconds = m_refresh_seconds;
     facts.intake = m_intake ? m_intake() : statistics_intake{};
     auto pages = std::make_shared<statistics_pages>();

@@ -24,10 +24,12 @@ struct statistics_pages {
 class statistics_publisher {
 public:
     // `reader`: a store object of this publisher's own. `intake` is asked for the
-    // recorder's counts at each rebuild (any thread).
+    // recorder's counts at each rebuild (any thread). The page covers `page_days`;
+    // `count_days` is how long the store keeps counts (the page says so).
     statistics_publisher(std::unique_ptr<statistics_store> reader, std::function<statistics_intake()> intake,
                          std::time_t refresh_seconds = server_limits::statistics_page_refresh_seconds,
-                         int64_t page_days = server_limits::statistics_page_days);
+                         int64_t page_days = server_limits::statistics_page_days,
+                         int64_t count_days = server_limits::statistics_count_days);
     ~statistics_publisher();
     statistics_publisher(const statistics_publisher&) = delete;
     statistics_publisher& operator=(const statistics_publisher&) = delete;
@@ -51,6 +53,7 @@ private:
     std::function<statistics_intake()> m_intake;
     const std::time_t m_refresh_seconds;
     const int64_t m_page_days;
+    const int64_t m_count_days;
 
     std::shared_ptr<const statistics_pages> m_pages;  // read and replaced with the atomic shared_ptr functions
 

@@ -86,14 +86,14 @@ public:
         if (!removed.empty()) {
             std::string labels;
             for (const std::string& label : removed) labels += (labels.empty() ? "" : ",") + m_t.quote(label);
-            m_t.exec("DELETE FROM statistics_label WHERE day = " + d + " AND distribution = " + m_t.quote(distribution) +
-                     " AND label IN (" + labels + ")");
+            m_t.exec("DELETE FROM statistics_label WHERE day = " + d +
+                     " AND distribution = " + m_t.quote(distribution) + " AND label IN (" + labels + ")");
         }
         if (!changed.empty()) {
             std::vector<std::vector<std::string>> rows;
             for (const label_slot& s : changed)
-                rows.push_back({d, m_t.quote(distribution), m_t.quote(s.label), std::to_string(s.count),
-                                std::to_string(s.error)});
+                rows.push_back(
+                    {d, m_t.quote(distribution), m_t.quote(s.label), std::to_string(s.count), std::to_string(s.error)});
             m_t.exec("INSERT INTO statistics_label VALUES " + values_list(m_t, rows) +
                      " ON CONFLICT (day, distribution, label) DO UPDATE SET n = excluded.n, error = excluded.error");
         }
@@ -218,8 +218,9 @@ public:
             pqxx::transaction<pqxx::isolation_level::repeatable_read, pqxx::readwrite_policy::read_only> t(c);
             tally = statistics_tally();
             days.clear();
-            for (const pqxx::row& row : t.exec_params(
-                     "SELECT day, records FROM statistics_day WHERE day >= $1 AND records > 0 ORDER BY day", first_day)) {
+            for (const pqxx::row& row :
+                 t.exec_params("SELECT day, records FROM statistics_day WHERE day >= $1 AND records > 0 ORDER BY day",
+                               first_day)) {
                 days.push_back({row[0].as<int64_t>(), count_of(row[1])});
                 tally.add_records(days.back().records);
             }
@@ -274,7 +275,8 @@ public:
 private:
     static std::vector<statistics_day_extent> days_in(pqxx::transaction_base& t) {
         std::vector<statistics_day_extent> days;
-        for (const pqxx::row& row : t.exec("SELECT day, records, sampled, sample_bytes FROM statistics_day ORDER BY day"))
+        for (const pqxx::row& row :
+             t.exec("SELECT day, records, sampled, sample_bytes FROM statistics_day ORDER BY day"))
             days.push_back({row[0].as<int64_t>(), count_of(row[1]), count_of(row[2]), count_of(row[3])});
         return days;
     }

@@ -124,15 +124,21 @@ const std::vector<migration_step>& migration_steps() {
               " distribution text NOT NULL,"
               " n bigint NOT NULL,"
               " PRIMARY KEY (day, distribution))"},
-             // Each kept record gets its random key; the day's smallest keys stay.
-             {in::both, "ALTER TABLE statistics ADD COLUMN sample_key bigint NOT NULL DEFAULT 0"},
-             {in::sqlite, "UPDATE statistics SET sample_key = abs(random() % 9223372036854775807)"},
-             {in::postgres, "UPDATE statistics SET sample_key = floor(random() * 9223372036854775000)::bigint"},
+             // Each kept record gets its random key; the day's smallest keys stay. (A step
+             // applied again, its version row lost, must neither fail nor count twice.)
+             {in::sqlite, "ALTER TABLE statistics ADD COLUMN sample_key bigint NOT NULL DEFAULT 0"},
+             {in::postgres, "ALTER TABLE statistics ADD COLUMN IF NOT EXISTS sample_key bigint NOT NULL DEFAULT 0"},
+             {in::sqlite,
+              "UPDATE statistics SET sample_key = abs(random() % 9223372036854775807) WHERE sample_key = 0"},
+             {in::postgres,
+              "UPDATE statistics SET sample_key = floor(random() * 9223372036854775000)::bigint WHERE sample_key = 0"},
              {in::both, "CREATE INDEX IF NOT EXISTS statistics_sample ON statistics (day, sample_key)"},
              {in::both, "DROP INDEX IF EXISTS statistics_by_day"},
              // The records to count into the new tables (the program does, after the step).
              {in::both, "CREATE TABLE IF NOT EXISTS statistics_uncounted (sequence bigint PRIMARY KEY NOT NULL)"},
-             {in::both, "INSERT INTO statistics_uncounted (sequence) SELECT sequence FROM statistics"},
+             {in::both,
+              "INSERT INTO statistics_uncounted (sequence) SELECT sequence FROM statistics"
+              " WHERE NOT EXISTS (SELECT 1 FROM statistics_day)"},
              // The global totals held the old global bounds; the days' rows replace them.
              {in::sqlite, "DROP TRIGGER IF EXISTS statistics_added"},
              {in::sqlite, "DROP TRIGGER IF EXISTS statistics_removed"},

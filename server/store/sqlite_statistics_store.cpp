@@ -215,7 +215,8 @@ private:
             std::vector<statistics_record> records;
             chunk.reset();
             chunk.bind_int64(1, chunk_records);
-            while (chunk.step()) records.push_back({chunk.column_int64(0), chunk.column_int64(1), chunk.column_text(2)});
+            while (chunk.step())
+                records.push_back({chunk.column_int64(0), chunk.column_int64(1), chunk.column_text(2)});
             chunk.reset();
             count_kept_records(*this, records, m_bounds);
             last = records.size() < static_cast<size_t>(chunk_records);
@@ -240,8 +241,7 @@ private:
         m_read_day.reset();
         m_read_day.bind_int64(1, day);
         day_sample sample;
-        if (m_read_day.step())
-            sample = {count_at(m_read_day, 0), count_at(m_read_day, 1), m_read_day.column_int64(2)};
+        if (m_read_day.step()) sample = {count_at(m_read_day, 0), count_at(m_read_day, 1), m_read_day.column_int64(2)};
         m_read_day.reset();
         return sample;
     }

@@ -1,5 +1,6 @@
 // The versioned schema: `db migrate` on a fresh database and again, files written
-// before the schema had versions, and a PostgreSQL database left behind the program.
+// before the schema had versions, records kept before there were counts, and a
+// PostgreSQL database left behind the program.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -9,8 +10,10 @@
 
 #include "server/catalogue/catalogue_json.h"
 #include "server/file_io.h"
+#include "server/statistics/statistics_filter.h"
 #include "server/store/schema_migrations.h"
 #include "support/postgres_cluster.h"
+#include "support/recorded_statistics.h"
 #include "support/sample_catalogue.h"
 #include "support/store_backends.h"
 #include "support/test_keys.h"
@@ -59,6 +62,92 @@ TEST_P(SchemaMigration, FreshDatabaseThenAgainChangesNothing) {
     EXPECT_EQ(latest, second.output);
     EXPECT_EQ(sample_catalogue().size(), open_catalogue_store(location)->read_all().size());
     EXPECT_EQ(1u, open_statistics_store(location)->extent().records);
+}
+
+// A database at schema version 3 (raw records only), as the server kept statistics
+// before it counted them.
+void make_version_3(const std::string& db, bool postgres, const std::vector<std::string>& inserts) {
+    std::vector<std::string> sql = {schema_version_table_sql};
+    for (const migration_step& step : migration_steps()) {
+        if (step.version > 3 || (!postgres && step.part != schema_part::statistics)) continue;
+        for (const char* statement : step_sql(step, postgres ? sql_dialect::postgres : sql_dialect::sqlite))
+            sql.push_back(statement);
+        sql.push_back("INSERT INTO schema_version VALUES (" + std::to_string(step.version) + ", 'then')");
+    }
+    sql.insert(sql.end(), inserts.begin(), inserts.end());
+    if (postgres) {
+        pqxx::connection connection(db);
+        pqxx::work t(connection);
+        for (const std::string& statement : sql) t.exec(statement);
+        t.commit();
+        return;
+    }
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &handle));
+    for (const std::string& statement : sql)
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(handle, statement.c_str(), nullptr, nullptr, nullptr)) << statement;
+    sqlite3_close(handle);
+}
+
+std::string sql_text(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+TEST_P(SchemaMigration, KeptRecordsBecomeCountsAndABoundedSample) {
+    const bool postgres = GetParam() == store_backend::postgres;
+    temporary_folder folder;
+    std::string db = postgres ? postgres_cluster::shared()->new_database() : folder.file("catalogue.db");
+    // Day 20000: the recorded objects; day 20001: more records than a day's sample keeps.
+    const size_t many = server_limits::statistics_sample_records_per_day + 50;
+    std::vector<std::string> inserts;
+    statistics_tally exact;
+    for (const JSONValuePtr& s : recorded_statistics()) {
+        std::string record = *keep_statistics(*s).record;
+        inserts.push_back("INSERT INTO statistics (day, data) VALUES (20000, " + sql_text(record) + ")");
+        exact.add_record(record);
+    }
+    const size_t first_day = inserts.size();
+    const std::string two_monitors = R"({"hw":{"mon":2}})";
+    inserts.push_back(postgres ? "INSERT INTO statistics (day, data) SELECT 20001, " + sql_text(two_monitors) +
+                                     " FROM generate_series(1, " + std::to_string(many) + ")"
+                               : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                     std::to_string(many) + ") INSERT INTO statistics (day, data) SELECT 20001, " +
+                                     sql_text(two_monitors) + " FROM n");
+    for (size_t i = 0; i < many; ++i) exact.add_record(two_monitors);
+    make_version_3(postgres ? db : folder.file("statistics.db"), postgres, inserts);
+
+    run_result migrated = run_program(folder, {"db", "migrate", "--db", db});
+    EXPECT_EQ(0, migrated.status) << migrated.output;
+    EXPECT_EQ(latest, migrated.output);
+
+    std::unique_ptr<statistics_store> store = open_statistics_store(locate_stores(db));
+    std::vector<statistics_day_extent> days = store->days();
+    ASSERT_EQ(2u, days.size());
+    EXPECT_EQ(first_day, days[0].records);
+    EXPECT_EQ(first_day, days[0].sampled);
+    EXPECT_EQ(many, days[1].records);
+    EXPECT_EQ(server_limits::statistics_sample_records_per_day, days[1].sampled);
+    statistics_selection all;
+    all.limit = many * 2;
+    EXPECT_EQ(first_day + server_limits::statistics_sample_records_per_day, store->read(all).size());
+    std::vector<statistics_day> counted_days;
+    statistics_tally counted = store->counts(0, counted_days);
+    ASSERT_EQ(2u, counted_days.size());
+    EXPECT_EQ(many, counted_days[1].records);
+    auto text = [](const statistics_tally& t) {
+        std::string out = std::to_string(t.records());
+        for (const statistics_distribution& d : t.distributions(12)) {
+            out += "\n" + d.key + " " + std::to_string(d.reported);
+            for (const statistics_bucket& b : d.buckets) out += " " + b.label + "=" + std::to_string(b.count);
+        }
+        return out;
+    };
+    EXPECT_EQ(text(exact), text(counted));
+    // Again: nothing more is counted.
+    EXPECT_EQ(0, run_program(folder, {"db", "migrate", "--db", db}).status);
+    EXPECT_EQ(text(exact), text(open_statistics_store(locate_stores(db))->counts(0, counted_days)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaMigration, testing::ValuesIn(all_store_backends()), store_backend_name);

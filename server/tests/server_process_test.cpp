@@ -11,6 +11,7 @@
 
 #include "protocol/json_parser.h"
 #include "server/catalogue/catalogue_json.h"
+#include "server/command_line.h"
 #include "server/exchange/public_key_blob.h"
 #include "server/exchange/rsa_keys.h"
 #include "server/file_io.h"
@@ -167,13 +168,23 @@ TEST(ServerProcess, CommandLineErrorsAndHelp) {
         {"db", "migrate", "--db", "postgresql://127.0.0.1/updates", "--stats-db", "s.db"},
         {"serve", "--db", "postgres://127.0.0.1/updates", "--key", "k.pem", "--public-url", "http://x/au", "--stats-db",
          "s.db"},
+        // Counts are kept at least as long as the samples, at most a century.
+        {"serve", "--db", "x.db", "--key", "k.pem", "--public-url", "http://x/au", "--statistics-count-days", "89"},
+        {"serve", "--db", "x.db", "--key", "k.pem", "--public-url", "http://x/au", "--statistics-count-days", "36601"},
+        {"serve", "--db", "x.db", "--key", "k.pem", "--public-url", "http://x/au", "--statistics-count-days", "1y"},
     };
     for (const auto& arguments : wrong) EXPECT_EQ(2, run_update_server(arguments)) << arguments[0];
+    const std::vector<std::string> serve = {"serve", "--db", "x.db", "--key", "k.pem", "--public-url", "http://x/au"};
+    EXPECT_EQ(server_limits::statistics_count_days, parse_command_line(serve).statistics_count_days);
+    std::vector<std::string> longer = serve;
+    longer.insert(longer.end(), {"--statistics-count-days", "731"});
+    EXPECT_EQ(731, parse_command_line(longer).statistics_count_days);
     ASSERT_EQ(0, run_update_server({"--help"}, folder.file("help.txt")));
     std::string help = read_file(folder.file("help.txt"));
     for (const test_fault_info& info : test_fault_list())
         EXPECT_NE(std::string::npos, help.find(info.name)) << info.name;
     EXPECT_NE(std::string::npos, help.find("TESTS ONLY"));
+    EXPECT_NE(std::string::npos, help.find("--statistics-count-days N"));
 }
 
 }  // namespace

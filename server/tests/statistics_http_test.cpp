@@ -171,10 +171,20 @@ TEST(StatisticsHttp, DatabaseHoldsTheKeptRecordAndNothingThatIdentifies) {
     const std::string& db = server.database_path();
     // Every table and every column there is.
     EXPECT_EQ((std::vector<std::string>{"schema_version", "sqlite_sequence", "statistics", "statistics_batch",
-                                        "statistics_totals"}),
+                                        "statistics_count", "statistics_day", "statistics_label", "statistics_reported",
+                                        "statistics_uncounted"}),
               database_rows(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-    EXPECT_EQ((std::vector<std::string>{"sequence", "day", "data"}),
+    EXPECT_EQ((std::vector<std::string>{"sequence", "day", "data", "sample_key"}),
               database_rows(db, "SELECT name FROM pragma_table_info('statistics')"));
+    // The counts: per day and distribution, bucket labels only.
+    EXPECT_EQ((std::vector<std::string>{"day", "records", "sampled", "sample_bytes", "sample_limit"}),
+              database_rows(db, "SELECT name FROM pragma_table_info('statistics_day')"));
+    EXPECT_EQ((std::vector<std::string>{"day", "distribution", "label", "n"}),
+              database_rows(db, "SELECT name FROM pragma_table_info('statistics_count')"));
+    EXPECT_EQ((std::vector<std::string>{"day", "distribution", "label", "n", "error"}),
+              database_rows(db, "SELECT name FROM pragma_table_info('statistics_label')"));
+    EXPECT_EQ((std::vector<std::string>{"day", "distribution", "n"}),
+              database_rows(db, "SELECT name FROM pragma_table_info('statistics_reported')"));
     // The writer's batch ids: a random id of the server run and a counter, and the day.
     EXPECT_EQ((std::vector<std::string>{"id", "day"}),
               database_rows(db, "SELECT name FROM pragma_table_info('statistics_batch')"));
@@ -186,12 +196,14 @@ TEST(StatisticsHttp, DatabaseHoldsTheKeptRecordAndNothingThatIdentifies) {
     std::string data = database_rows(db, "SELECT data FROM statistics")[0];
     JSONValuePtr record = parse(data);
     EXPECT_EQ(1, record->objectMember("vl")->objectMember("auh")->getInteger());
+    // (The hidden update's name and version, not the distribution "hiddenUpdates".)
     for (const char* identifying :
-         {"98765432109", "secret", "Secret", "9.8.7", "hidden", "4.5.6", "127.0.0.1", "plain.dll"})
-        for (const std::string& row : database_rows(db, "SELECT * FROM statistics"))
-            EXPECT_EQ(std::string::npos, row.find(identifying)) << identifying << " in " << row;
-    EXPECT_EQ((std::vector<std::string>{"1|" + std::to_string(data.size())}),
-              database_rows(db, "SELECT records, bytes FROM statistics_totals"));
+         {"98765432109", "secret", "Secret", "9.8.7", "hidden_", "-hidden", "4.5.6", "127.0.0.1", "plain.dll"})
+        for (const char* table : {"statistics", "statistics_count", "statistics_label", "statistics_reported"})
+            for (const std::string& row : database_rows(db, (std::string("SELECT * FROM ") + table).c_str()))
+                EXPECT_EQ(std::string::npos, row.find(identifying)) << identifying << " in " << row;
+    EXPECT_EQ((std::vector<std::string>{"1|1|" + std::to_string(data.size())}),
+              database_rows(db, "SELECT records, sampled, sample_bytes FROM statistics_day"));
 }
 
 TEST(StatisticsHttp, PageEscapesHostileTexts) {

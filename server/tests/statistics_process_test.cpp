@@ -47,12 +47,22 @@ TEST(StatisticsProcess, KeptBesideTheCatalogueWrittenAtStopAndExported) {
     std::istringstream lines(read_file(exported));
     std::string line;
     size_t count = 0;
+    size_t headers = 0;
     while (std::getline(lines, line)) {
-        ++count;
         JSONValuePtr record = JSONParse(line.data(), line.size());
         EXPECT_EQ(10u, record->objectMember("day")->getString().size()) << line;  // YYYY-MM-DD
+        if (!record->objectMember("s", true)) {
+            // The day's line: its true count and its sample's size, before its records.
+            ++headers;
+            EXPECT_EQ(0u, count) << line;
+            EXPECT_EQ(2, record->objectMember("records")->getInteger()) << line;
+            EXPECT_EQ(2, record->objectMember("sampled")->getInteger()) << line;
+            continue;
+        }
+        ++count;
         EXPECT_EQ(2, record->objectMember("s")->objectMember("vl")->objectMember("auh")->getInteger()) << line;
     }
+    EXPECT_EQ(1u, headers);
     EXPECT_EQ(2u, count);
     // A file that is not there is an error, not a new empty store.
     EXPECT_EQ(1, run_update_server({"statistics", "export", "--db", server.folder().file("none.db")}));

@@ -2,7 +2,8 @@
 """Checks that the update server kept the statistics of the one consenting check a host
 run sent, and nothing that names the user: one exported record ({"day": ..., "s": ...})
 whose sections hold the values the relay saw on the wire, no replay key, no component
-list, and the hidden updates only as their count.
+list, and the hidden updates only as their count; and the day's line before it
+({"day": ..., "records": 1, "sampled": 1}).
 
 Usage: stored_statistics.py REQUESTS_FILE EXPORT_FILE   (one JSON document per line each)
 """
@@ -17,8 +18,12 @@ def lines_of(path):
 
 def main():
     sent = lines_of(sys.argv[1])
-    stored = lines_of(sys.argv[2])
+    exported = lines_of(sys.argv[2])
+    stored = [line for line in exported if "s" in line]
+    days = [line for line in exported if "s" not in line]
     problems = []
+    if [(d.get("records"), d.get("sampled")) for d in days] != [(1, 1)]:
+        problems.append(f"the export's day lines are {days!r}, expected one day of 1 record, 1 sampled")
     if len(sent) != 1 or len(stored) != 1:
         problems.append(f"{len(sent)} requests sent and {len(stored)} records kept, expected one of each")
     else:
