@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no PostgreSQL: %s\n", postgres_cluster::missing_reason().c_str());
         return 1;
     }
-    std::printf("%12s %5s %14s %10s %12s %10s %10s %11s %s\n", "records/day", "days", "counted", "sampled",
-                "sample MiB", "DB MiB", "write s", "rebuild ms", "page = generator");
+    std::printf("%12s %5s %14s %10s %11s %8s %11s %11s %8s %11s %s\n", "records/day", "days", "counted", "sampled",
+                "sample MiB", "DB MiB", "sample tbl", "count tbls", "write s", "rebuild ms", "page = generator");
     bool all_equal = true;
     for (uint64_t volume : volumes) {
         simulation_settings settings;
@@ -48,9 +48,10 @@ int main(int argc, char** argv) {
         simulation_result r = simulate_statistics_days(cluster->new_migrated_database(), settings);
         bool equal = r.comparison.differences.empty();
         all_equal &= equal;
-        std::printf("%12llu %5d %14llu %10llu %12.1f %10.1f %10.1f %11.1f %s (%zu numbers)\n",
+        std::printf("%12llu %5d %14llu %10llu %11.1f %8.1f %11.1f %11.2f %8.1f %11.1f %s (%zu numbers)\n",
                     (unsigned long long)volume, days, (unsigned long long)r.records, (unsigned long long)r.sampled,
-                    r.sample_bytes / 1048576.0, r.database_bytes / 1048576.0, r.write_seconds,
+                    r.sample_bytes / 1048576.0, r.database_bytes / 1048576.0, r.sample_table_bytes / 1048576.0,
+                    r.count_table_bytes / 1048576.0, r.write_seconds,
                     r.rebuild_seconds * 1000, equal ? "yes" : "NO", r.comparison.compared);
         for (size_t i = 0; i < r.comparison.differences.size() && i < 20; ++i)
             std::printf("  %s\n", r.comparison.differences[i].c_str());

@@ -151,6 +151,11 @@ simulation_result simulate_statistics_days(const std::string& uri, const simulat
     {
         pqxx::nontransaction t(connection);
         result.database_bytes = t.exec1("SELECT pg_database_size(current_database())")[0].as<uint64_t>();
+        result.sample_table_bytes = t.exec1("SELECT pg_total_relation_size('statistics')")[0].as<uint64_t>();
+        result.count_table_bytes =
+            t.exec1("SELECT sum(pg_total_relation_size(c)) FROM unnest(ARRAY['statistics_day', 'statistics_count',"
+                    " 'statistics_reported', 'statistics_label', 'statistics_batch']) AS c")[0]
+                .as<uint64_t>();
     }
 
     statistics_publisher publisher(open_postgres_statistics_store(uri, settings.bounds), nullptr);
