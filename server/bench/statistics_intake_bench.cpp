@@ -14,10 +14,10 @@
 // (deploy/postgres_local.sh). Meaningful figures need a build without sanitizers
 // (see CMakeLists.txt).
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--volumes") && i + 1 < argc) {
             volumes.clear();
             std::stringstream list(argv[++i]);
-            for (std::string item; std::getline(list, item, ',');) volumes.push_back(std::strtoull(item.c_str(), nullptr, 10));
+            for (std::string item; std::getline(list, item, ',');)
+                volumes.push_back(std::strtoull(item.c_str(), nullptr, 10));
         } else {
             std::fprintf(stderr, "usage: %s [--days N] [--volumes N,N,...]\n", argv[0]);
             return 2;
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
         std::printf("%12llu %5d %14llu %10llu %11.1f %8.1f %11.1f %11.2f %8.1f %11.1f %s (%zu numbers)\n",
                     (unsigned long long)volume, days, (unsigned long long)r.records, (unsigned long long)r.sampled,
                     r.sample_bytes / 1048576.0, r.database_bytes / 1048576.0, r.sample_table_bytes / 1048576.0,
-                    r.count_table_bytes / 1048576.0, r.write_seconds,
-                    r.rebuild_seconds * 1000, equal ? "yes" : "NO", r.comparison.compared);
+                    r.count_table_bytes / 1048576.0, r.write_seconds, r.rebuild_seconds * 1000, equal ? "yes" : "NO",
+                    r.comparison.compared);
         for (size_t i = 0; i < r.comparison.differences.size() && i < 20; ++i)
             std::printf("  %s\n", r.comparison.differences[i].c_str());
         std::fflush(stdout);

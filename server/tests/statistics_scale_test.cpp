@@ -6,9 +6,9 @@
 #include "protocol/json_writer.h"
 #include "server/statistics/statistics_filter.h"
 #include "server/statistics/utc_day.h"
+#include "support/postgres_cluster.h"
 #include "support/statistics_generator.h"
 #include "support/statistics_page_check.h"
-#include "support/postgres_cluster.h"
 #include "support/statistics_server.h"
 #include "support/statistics_simulation.h"
 

@@ -14,9 +14,7 @@ int64_t between(random_engine& random, int64_t lowest, int64_t highest) {
     return std::uniform_int_distribution<int64_t>(lowest, highest)(random);
 }
 
-bool chance(random_engine& random, double probability) {
-    return std::bernoulli_distribution(probability)(random);
-}
+bool chance(random_engine& random, double probability) { return std::bernoulli_distribution(probability)(random); }
 
 JSONValuePtr text(const std::string& value) { return JSONValue::newString(value); }
 JSONValuePtr number(int64_t value) { return JSONValue::newInteger(value); }
@@ -46,7 +44,8 @@ struct distribution_model {
 
 // An integer member in [lowest, highest].
 member_writer integer_in(const char* section, const char* name, int64_t lowest, int64_t highest) {
-    return [=](random_engine& random, JSONValue& s) { put(s, section, name, number(between(random, lowest, highest))); };
+    return
+        [=](random_engine& random, JSONValue& s) { put(s, section, name, number(between(random, lowest, highest))); };
 }
 
 member_writer text_from(const char* section, const char* name, std::vector<std::string> texts) {
@@ -102,8 +101,8 @@ distribution_model system_versions(size_t tail) {
     std::vector<double> weights = zipf_weights(tail + 9, 3);
     for (size_t i = 0; i < weights.size(); ++i) {
         std::string version = std::to_string(9 - i % 9) + "." + std::to_string(i / 9);
-        d.buckets.push_back({{"Wine " + version}, weights[i],
-                             text_from("os", "ver", {"wine-" + version + ", on: Linux / 6.1.0"})});
+        d.buckets.push_back(
+            {{"Wine " + version}, weights[i], text_from("os", "ver", {"wine-" + version + ", on: Linux / 6.1.0"})});
     }
     d.buckets.push_back({{"other"}, 0.05, text_from("os", "ver", {"ReactOS 0.4.14"})});
     return d;
@@ -112,8 +111,8 @@ distribution_model system_versions(size_t tail) {
 distribution_model screen_sizes(size_t tail) {
     distribution_model d{"screenSize", {}, 0.99, nullptr, {}, {}};
     const std::pair<const char*, double> common[] = {
-        {"1920x1080", 40}, {"1366x768", 12}, {"1536x864", 8},  {"2560x1440", 7}, {"1440x900", 4},  {"1280x1024", 3},
-        {"1600x900", 3},   {"3840x2160", 3}, {"1680x1050", 2}, {"1280x800", 2},  {"1280x720", 1.5}, {"1920x1200", 1.5},
+        {"1920x1080", 40}, {"1366x768", 12}, {"1536x864", 8},  {"2560x1440", 7}, {"1440x900", 4},    {"1280x1024", 3},
+        {"1600x900", 3},   {"3840x2160", 3}, {"1680x1050", 2}, {"1280x800", 2},  {"1280x720", 1.5},  {"1920x1200", 1.5},
         {"2560x1080", 1},  {"3440x1440", 1}, {"1024x768", 1},  {"1360x768", 1},  {"2880x1800", 0.5}, {"800x600", 0.2},
     };
     std::set<std::string> seen;
@@ -214,8 +213,9 @@ std::vector<distribution_model> make_distributions(size_t tail) {
     d.push_back(system_versions(tail));
     d.push_back(processor_vendors());
     d.push_back(processor_features());
-    d.push_back(ranged("monitors", "hw", "mon", 0.98,
-                       {{"1", 70, 1, 1}, {"2", 22, 2, 2}, {"3", 5, 3, 3}, {"4 or more", 2, 4, 8}, {"other", 0.1, 0, 0}}));
+    d.push_back(
+        ranged("monitors", "hw", "mon", 0.98,
+               {{"1", 70, 1, 1}, {"2", 22, 2, 2}, {"3", 5, 3, 3}, {"4 or more", 2, 4, 8}, {"other", 0.1, 0, 0}}));
     d.push_back(screen_sizes(tail));
     d.push_back(ranged("memory", "os", "ppt", 0.97,
                        {{"up to 1 GiB", 0.5, 256, gib},
@@ -278,9 +278,10 @@ std::vector<distribution_model> make_distributions(size_t tail) {
                         {"full administrator rights", 10, 3, 3},
                         {"other", 0.1, 4, 4}}));
     d.push_back(portable_mode());
-    d.push_back(ranged("hiddenUpdates", "vl", "auh", 1.0,
-                       {{"none", 70, 0, 0}, {"1", 15, 1, 1}, {"2–4", 10, 2, 4}, {"5–9", 4, 5, 9}, {"10 or more", 1, 10, 14}},
-                       hidden_pairs));
+    d.push_back(
+        ranged("hiddenUpdates", "vl", "auh", 1.0,
+               {{"none", 70, 0, 0}, {"1", 15, 1, 1}, {"2–4", 10, 2, 4}, {"5–9", 4, 5, 9}, {"10 or more", 1, 10, 14}},
+               hidden_pairs));
     for (distribution_model& m : d) {
         std::vector<double> weights;
         for (const bucket& b : m.buckets) weights.push_back(b.weight);
@@ -310,12 +311,14 @@ void write_background(random_engine& random, JSONValue& s) {
     put(s, "os", "srd", flag(chance(random, 0.02)));
     put(s, "os", "fst", number(between(random, 0, 3)));
     put(s, "os", "acp", number(chance(random, 0.7) ? 1252 : 1251));
-    for (const char* name : {"sdl", "sduil", "udl", "uduil"}) put(s, "os", name, number(chance(random, 0.5) ? 0x0409 : 0x0407));
+    for (const char* name : {"sdl", "sduil", "udl", "uduil"})
+        put(s, "os", name, number(chance(random, 0.5) ? 0x0409 : 0x0407));
 
     put(s, "vl", "muc", flag(chance(random, 0.9)));
     put(s, "vl", "idt", number(3));
     put(s, "vl", "cdt", number(3));
-    for (const char* name : {"wsc", "wsp", "pfc", "pfp"}) put(s, "vl", name, number(between(random, 20000000, 900000000)));
+    for (const char* name : {"wsc", "wsp", "pfc", "pfp"})
+        put(s, "vl", name, number(between(random, 20000000, 900000000)));
     put(s, "vl", "upt", number(between(random, 5, 400000)));
     put(s, "vl", "mws", number(between(random, 1000, 100000)));
     put(s, "vl", "mwv", number(between(random, 0, 3)));
@@ -344,16 +347,12 @@ statistics_generator::statistics_generator(uint64_t seed, size_t tail_labels)
 
 statistics_generator::~statistics_generator() = default;
 
-JSONValuePtr statistics_generator::next(int64_t day) { return make(day, true); }
-
-JSONValuePtr statistics_generator::uncounted() { return make(0, false); }
-
-JSONValuePtr statistics_generator::make(int64_t day, bool counted) {
+JSONValuePtr statistics_generator::next(int64_t day) {
     JSONValuePtr s = JSONValue::newObject();
     for (const char* section : {"hw", "os", "vl", "cust"}) s->objectSet(section, JSONValue::newObject());
     write_background(m_random, *s);
-    generated_day* counts = counted ? &m_counts[day] : nullptr;
-    if (counts) ++counts->records;
+    generated_day& counts = m_counts[day];
+    ++counts.records;
     for (distribution_model& d : m_model->distributions) {
         if (!chance(m_random, d.reporting)) {
             if (d.write_unreported) d.write_unreported(m_random, *s);
@@ -361,8 +360,7 @@ JSONValuePtr statistics_generator::make(int64_t day, bool counted) {
         }
         const bucket& b = d.buckets[d.pick(m_random)];
         b.write(m_random, *s);
-        if (!counts) continue;
-        generated_distribution& g = counts->distributions[d.key];
+        generated_distribution& g = counts.distributions[d.key];
         ++g.reported;
         for (const std::string& label : b.labels) ++g.labels[label];
     }
@@ -383,10 +381,9 @@ generated_day statistics_generator::count_day(int64_t day, uint64_t records) {
         uint64_t left = reported;
         for (size_t i = 0; i < d.buckets.size() && left > 0; ++i) {
             const bucket& b = d.buckets[i];
-            uint64_t taken = i + 1 == d.buckets.size()
-                                 ? left
-                                 : std::binomial_distribution<uint64_t>(left, std::min(1.0, b.weight / weight_left))(
-                                       m_random);
+            uint64_t taken = i + 1 == d.buckets.size() ? left
+                                                       : std::binomial_distribution<uint64_t>(
+                                                             left, std::min(1.0, b.weight / weight_left))(m_random);
             weight_left -= b.weight;
             left -= taken;
             if (taken == 0) continue;

@@ -53,9 +53,6 @@ public:
     // next() (multinomial draws), without building them: for simulating days of
     // millions of records. Answers what it added.
     generated_day count_day(int64_t day, uint64_t records);
-    // An object drawn from the same weights but not counted (a day's sample after
-    // count_day(): the sample holds records of the day, already counted).
-    JSONValuePtr uncounted();
 
     const generated_counts& counts() const { return m_counts; }
 
@@ -65,8 +62,6 @@ public:
     std::vector<std::string> keys() const;
 
 private:
-    JSONValuePtr make(int64_t day, bool counted);
-
     std::unique_ptr<generator_model> m_model;
     std::mt19937_64 m_random;
     generated_counts m_counts;

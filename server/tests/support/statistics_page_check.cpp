@@ -95,9 +95,7 @@ JSONValuePtr member(const JSONValuePtr& object, const char* name) {
     return object->objectMember(name, true);
 }
 
-size_t items(const JSONValuePtr& array) {
-    return array && array->kind() == JSONValue::Array ? array->arraySize() : 0;
-}
+size_t items(const JSONValuePtr& array) { return array && array->kind() == JSONValue::Array ? array->arraySize() : 0; }
 
 std::string text_of(const JSONValuePtr& value) {
     return value && value->kind() == JSONValue::String ? value->getString() : std::string("(no text)");

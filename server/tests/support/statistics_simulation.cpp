@@ -49,13 +49,15 @@ public:
     void add_counts(int64_t day, const std::vector<counted_label>& buckets,
                     const std::vector<counted_label>& reported) override {
         for (const counted_label& c : buckets)
-            m_t.exec_params("INSERT INTO statistics_count VALUES ($1, $2, $3, $4) ON CONFLICT (day, distribution, label)"
-                            " DO UPDATE SET n = statistics_count.n + excluded.n",
-                            day, c.distribution, c.label, static_cast<int64_t>(c.count));
+            m_t.exec_params(
+                "INSERT INTO statistics_count VALUES ($1, $2, $3, $4) ON CONFLICT (day, distribution, label)"
+                " DO UPDATE SET n = statistics_count.n + excluded.n",
+                day, c.distribution, c.label, static_cast<int64_t>(c.count));
         for (const counted_label& c : reported)
-            m_t.exec_params("INSERT INTO statistics_reported VALUES ($1, $2, $3) ON CONFLICT (day, distribution)"
-                            " DO UPDATE SET n = statistics_reported.n + excluded.n",
-                            day, c.distribution, static_cast<int64_t>(c.count));
+            m_t.exec_params(
+                "INSERT INTO statistics_reported VALUES ($1, $2, $3) ON CONFLICT (day, distribution)"
+                " DO UPDATE SET n = statistics_reported.n + excluded.n",
+                day, c.distribution, static_cast<int64_t>(c.count));
     }
 
     std::map<std::string, std::vector<label_slot>> load_slots(int64_t day) override {
@@ -72,9 +74,10 @@ public:
             m_t.exec_params("DELETE FROM statistics_label WHERE day = $1 AND distribution = $2 AND label = $3", day,
                             distribution, label);
         for (const label_slot& s : changed)
-            m_t.exec_params("INSERT INTO statistics_label VALUES ($1, $2, $3, $4, $5) ON CONFLICT (day, distribution, label)"
-                            " DO UPDATE SET n = excluded.n, error = excluded.error",
-                            day, distribution, s.label, static_cast<int64_t>(s.count), static_cast<int64_t>(s.error));
+            m_t.exec_params(
+                "INSERT INTO statistics_label VALUES ($1, $2, $3, $4, $5) ON CONFLICT (day, distribution, label)"
+                " DO UPDATE SET n = excluded.n, error = excluded.error",
+                day, distribution, s.label, static_cast<int64_t>(s.count), static_cast<int64_t>(s.error));
     }
 
     // A pre-counted batch brings no records, and the day's sample is within its
@@ -153,8 +156,9 @@ simulation_result simulate_statistics_days(const std::string& uri, const simulat
         result.database_bytes = t.exec1("SELECT pg_database_size(current_database())")[0].as<uint64_t>();
         result.sample_table_bytes = t.exec1("SELECT pg_total_relation_size('statistics')")[0].as<uint64_t>();
         result.count_table_bytes =
-            t.exec1("SELECT sum(pg_total_relation_size(c)) FROM unnest(ARRAY['statistics_day', 'statistics_count',"
-                    " 'statistics_reported', 'statistics_label', 'statistics_batch']) AS c")[0]
+            t.exec1(
+                 "SELECT sum(pg_total_relation_size(c)) FROM unnest(ARRAY['statistics_day', 'statistics_count',"
+                 " 'statistics_reported', 'statistics_label', 'statistics_batch']) AS c")[0]
                 .as<uint64_t>();
     }
 

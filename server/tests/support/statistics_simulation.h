@@ -26,16 +26,16 @@ struct simulation_settings {
 };
 
 struct simulation_result {
-    uint64_t records = 0;          // counted, over all days
-    uint64_t sampled = 0;          // kept in the samples
+    uint64_t records = 0;  // counted, over all days
+    uint64_t sampled = 0;  // kept in the samples
     uint64_t sample_bytes = 0;
-    size_t largest_day_sample = 0;  // records in the largest day's sample
-    uint64_t database_bytes = 0;   // pg_database_size after the last day
+    size_t largest_day_sample = 0;    // records in the largest day's sample
+    uint64_t database_bytes = 0;      // pg_database_size after the last day
     uint64_t sample_table_bytes = 0;  // the sample's table with its indexes and TOAST
     uint64_t count_table_bytes = 0;   // the counts' tables (days, buckets, reported, label slots, batch ids)
     double write_seconds = 0;
-    double rebuild_seconds = 0;    // the fastest page rebuild
-    page_comparison comparison;    // the page against the generator
+    double rebuild_seconds = 0;  // the fastest page rebuild
+    page_comparison comparison;  // the page against the generator
 };
 
 // `uri`: an empty database migrated to the program's schema.
