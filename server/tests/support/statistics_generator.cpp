@@ -20,7 +20,7 @@ JSONValuePtr text(const std::string& value) { return JSONValue::newString(value)
 JSONValuePtr number(int64_t value) { return JSONValue::newInteger(value); }
 JSONValuePtr flag(bool value) { return JSONValue::newBoolean(value); }
 
-void put(JSONValue& statistics, const char* section, const char* name, JSONValuePtr value) {
+void put(JSONValue& statistics, const char* section, const char* name, const JSONValuePtr& value) {
     statistics.objectMember(section)->objectSet(name, value);
 }
 
