@@ -12,7 +12,10 @@ std::vector<statistics_day_batch> statistics_batch_by_day(const std::vector<stat
         if (r.day < first_counted_day) continue;
         statistics_day_batch& d = days[r.day];
         d.day = r.day;
-        d.tally.add_record(r.data);
+        if (r.labels)
+            d.tally.add_labels(*r.labels);
+        else
+            d.tally.add_record(r.data);
         d.records.push_back({keys(random), &r.data});
     }
     std::vector<statistics_day_batch> result;

@@ -158,7 +158,7 @@ kept_statistics keep_statistics(const JSONValue& statistics) {
         if (text.size() > server_limits::max_statistics_record_bytes)
             refuse("the record is longer than " + std::to_string(server_limits::max_statistics_record_bytes) +
                    " bytes");
-        return {std::move(text), {}};
+        return {std::move(text), {}, record};
     } catch (const statistics_refused& e) {
         return {std::nullopt, e.what()};
     }

@@ -31,6 +31,7 @@
 struct kept_statistics {
     std::optional<std::string> record;  // the record to store, when kept
     std::string refusal;                // why nothing is kept
+    JSONValuePtr value;                 // the record as a value, when kept: counted without reading the text again
 };
 
 // Never throws for bad input.

@@ -23,6 +23,9 @@ struct statistics_record {
     int64_t sequence = 0;  // given by the store: increasing in the order of adding, never reused
     int64_t day = 0;       // UTC day of receipt, in days since 1970-01-01
     std::string data;      // the kept record (statistics_filter.h)
+    // What it counts under, when already known (the recorder classifies in the request
+    // thread); else the store reads `data`.
+    std::optional<statistics_labels> labels;
 };
 
 // What is kept, and how long. Counts (the store of record, what the page shows) are

@@ -7,23 +7,36 @@
 
 statistics_tally::statistics_tally() : m_counts(distribution_rules().size()) {}
 
-void statistics_tally::add_record(std::string_view data) {
-    ++m_records;
+statistics_labels classify_record(const JSONValue& record) {
+    const std::vector<distribution_rule>& rules = distribution_rules();
+    static_assert(sizeof(statistics_labels::reported) * 8 >= 32, "a bit per rule");
+    statistics_labels result;
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < rules.size() && i < 32; ++i) {
+        labels.clear();
+        if (!rules[i].classify(record, labels)) continue;
+        result.reported |= uint32_t(1) << i;
+        for (std::string& label : labels) result.labels.emplace_back(static_cast<uint8_t>(i), std::move(label));
+    }
+    return result;
+}
+
+statistics_labels classify_record_text(std::string_view data) {
     JSONValuePtr record;
     try {
         record = JSONParse(data.data(), data.size());
     } catch (const JSONParserException&) {
-        return;
+        return {};
     }
-    const std::vector<distribution_rule>& rules = distribution_rules();
-    std::vector<std::string> labels;
-    for (size_t i = 0; i < rules.size(); ++i) {
-        labels.clear();
-        if (!rules[i].classify(*record, labels)) continue;
-        rule_counts& c = m_counts[i];
-        ++c.reported;
-        for (std::string& label : labels) ++c.labels[label];
-    }
+    return record ? classify_record(*record) : statistics_labels{};
+}
+
+void statistics_tally::add_labels(const statistics_labels& record) {
+    ++m_records;
+    for (size_t i = 0; i < m_counts.size() && i < 32; ++i)
+        if (record.reported >> i & 1) ++m_counts[i].reported;
+    for (const auto& [rule, label] : record.labels)
+        if (rule < m_counts.size()) ++m_counts[rule].labels[label];
 }
 
 void statistics_tally::add(const statistics_tally& other) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/json_value.h"
+
 struct statistics_bucket {
     std::string label;
     uint64_t count = 0;
@@ -32,6 +34,18 @@ struct statistics_summary {
     std::vector<statistics_day> days;                    // days with records, ascending
 };
 
+// What one record counts under: the rules it reports (bit i for distribution_rules()[i])
+// and its labels. Computed where the record is at hand as a value (the request
+// thread), so that the writer adds it without reading the record's text again.
+struct statistics_labels {
+    uint32_t reported = 0;
+    std::vector<std::pair<uint8_t, std::string>> labels;  // rule index, label
+};
+
+statistics_labels classify_record(const JSONValue& record);
+// From the record's text; a text that cannot be read reports nothing.
+statistics_labels classify_record_text(std::string_view data);
+
 class statistics_tally {
 public:
     struct rule_counts {
@@ -43,7 +57,9 @@ public:
 
     // Counts one kept record (its JSON text). A record that cannot be read counts as a
     // record that reports nothing.
-    void add_record(std::string_view data);
+    void add_record(std::string_view data) { add_labels(classify_record_text(data)); }
+    // Counts one record by its labels.
+    void add_labels(const statistics_labels& record);
     void add(const statistics_tally& other);
     // Counts read from a store: `rule` indexes distribution_rules().
     void add_records(uint64_t records) { m_records += records; }

@@ -12,6 +12,7 @@
 #include "server/statistics/statistics_filter.h"
 #include "server/statistics/statistics_store.h"
 #include "support/recorded_statistics.h"
+#include "support/sample_statistics.h"
 #include "support/store_backends.h"
 
 namespace {
@@ -51,6 +52,22 @@ std::string stored_counts(const statistics_store& store, int64_t first_day = 0, 
     std::vector<statistics_day> days;
     statistics_tally tally = store.counts(first_day, days);
     return counts_text(tally, days, shown);
+}
+
+// The recorder counts a record from the value the filter kept, the migration and
+// older callers from its text: both must count alike.
+TEST(StatisticsLabels, FromTheKeptValueAsFromTheText) {
+    std::vector<JSONValuePtr> objects = recorded_statistics();
+    objects.push_back(sample_statistics());
+    for (const JSONValuePtr& s : objects) {
+        kept_statistics kept = keep_statistics(*s);
+        ASSERT_TRUE(kept.record && kept.value);
+        statistics_tally from_value, from_text;
+        from_value.add_labels(classify_record(*kept.value));
+        from_text.add_record(*kept.record);
+        EXPECT_EQ(counts_text(from_text, {}), counts_text(from_value, {})) << *kept.record;
+        EXPECT_NE(0u, classify_record(*kept.value).reported) << *kept.record;
+    }
 }
 
 class StatisticsStore : public store_backend_test {};
