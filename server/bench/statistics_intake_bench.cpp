@@ -9,10 +9,11 @@
 // Three figures: reading and rules alone (the request threads' share), the store's
 // batches alone (the writer's share), and the whole path.
 //
-//   statistics_intake_bench [--records N] [--uri postgresql://...|--sqlite]
+//   statistics_intake_bench [--records N] [--producers 2] [--uri postgresql://...|--sqlite]
 // Without --uri, a PostgreSQL cluster is started in a temporary folder
 // (deploy/postgres_local.sh). Meaningful figures need a build without sanitizers
 // (see CMakeLists.txt).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,7 @@ struct options {
     size_t records = 200000;
     std::string uri;
     bool sqlite = false;
+    size_t producers = 2;  // request threads offering at once (a node's workers on 2 cores)
 };
 
 options read_options(int argc, char** argv) {
@@ -62,8 +64,10 @@ options read_options(int argc, char** argv) {
             o.uri = argv[++i];
         else if (!std::strcmp(argv[i], "--sqlite"))
             o.sqlite = true;
+        else if (!std::strcmp(argv[i], "--producers") && i + 1 < argc)
+            o.producers = std::max<size_t>(1, std::strtoull(argv[++i], nullptr, 10));
         else {
-            std::fprintf(stderr, "usage: %s [--records N] [--uri postgresql://...|--sqlite]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--records N] [--producers N] [--uri postgresql://...|--sqlite]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -144,6 +148,12 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < o.records; ++i)
         if (!keep_statistics(*objects[i % objects.size()]).record) return 1;
     report("keep-or-refuse rules on \"s\"", o.records, start);
+    std::vector<JSONValuePtr> kept_values;
+    for (const JSONValuePtr& object : objects) kept_values.push_back(keep_statistics(*object).value);
+    start = stopwatch();
+    for (size_t i = 0; i < o.records; ++i)
+        if (classify_record(*kept_values[i % kept_values.size()]).labels.empty()) return 1;
+    report("classify the kept record (its buckets)", o.records, start);
     start = stopwatch();
     std::vector<statistics_record> kept;
     for (size_t i = 0; i < o.records; ++i) {
@@ -152,9 +162,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "refused: %s\n", k.refusal.c_str());
             return 1;
         }
-        if (i < texts.size()) kept.push_back({0, today, std::move(*k.record)});
+        // Classified on the request thread, as the recorder does when it queues.
+        statistics_labels labels = classify_record(*k.value);
+        if (i < texts.size()) kept.push_back({0, today, std::move(*k.record), std::move(labels)});
     }
-    report("both (a request thread's share)", o.records, start);
+    report("all three (a request thread's share)", o.records, start);
 
     // The floor: the tokenizer alone over each kept record, no document.
     {
@@ -203,13 +215,20 @@ int main(int argc, char** argv) {
     statistics_recorder recorder(open_store());
     const size_t room = server_limits::statistics_queue_records - server_limits::statistics_batch_records;
     start = stopwatch();
-    for (size_t i = 0; i < o.records; ++i) {
-        while (recorder.queue_depth() >= room) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        recorder.offer(read_and_keep(texts[i % texts.size()]));
+    std::vector<std::thread> producers;
+    for (size_t p = 0; p < o.producers; ++p) {
+        producers.emplace_back([&, p] {
+            for (size_t i = p; i < o.records; i += o.producers) {
+                while (recorder.queue_depth() >= room) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                recorder.offer(read_and_keep(texts[i % texts.size()]));
+            }
+        });
     }
+    for (std::thread& t : producers) t.join();
     recorder.flush();
     statistics_intake counts = recorder.counts();
-    report("whole intake path (reader + writer threads)", o.records, start);
+    std::string whole = "whole intake path (" + std::to_string(o.producers) + " request threads + writer)";
+    report(whole.c_str(), o.records, start);
     std::printf("stored %llu, refused %llu, dropped %llu, failed %llu\n", (unsigned long long)counts.stored,
                 (unsigned long long)counts.refused, (unsigned long long)counts.dropped,
                 (unsigned long long)counts.failed);

@@ -111,7 +111,9 @@ void write_sample(statistics_store& store, statistics_generator& generator, int6
     for (uint64_t i = 0; i < records; ++i) {
         kept_statistics kept = keep_statistics(*generator.next(day));
         if (!kept.record) throw std::logic_error("a generated object was refused: " + kept.refusal);
-        batch.push_back({0, day, std::move(*kept.record)});
+        // Classified as the recorder does on the request thread.
+        statistics_labels labels = classify_record(*kept.value);
+        batch.push_back({0, day, std::move(*kept.record), std::move(labels)});
         if (batch.size() == server_limits::statistics_batch_records || i + 1 == records) {
             store.append_once("simulated-" + std::to_string(day) + "-" + std::to_string(i), batch, today);
             batch.clear();
