@@ -67,7 +67,8 @@ options read_options(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--producers") && i + 1 < argc)
             o.producers = std::max<size_t>(1, std::strtoull(argv[++i], nullptr, 10));
         else {
-            std::fprintf(stderr, "usage: %s [--records N] [--producers N] [--uri postgresql://...|--sqlite]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--records N] [--producers N] [--uri postgresql://...|--sqlite]\n",
+                         argv[0]);
             std::exit(2);
         }
     }
