@@ -1,6 +1,7 @@
 #include "server/statistics/statistics_tally.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "protocol/json_parser.h"
 #include "server/statistics/statistics_buckets.h"
@@ -9,13 +10,13 @@ statistics_tally::statistics_tally() : m_counts(distribution_rules().size()) {}
 
 statistics_labels classify_record(const JSONValue& record) {
     const std::vector<distribution_rule>& rules = distribution_rules();
-    static_assert(sizeof(statistics_labels::reported) * 8 >= 32, "a bit per rule");
+    if (rules.size() > 64) throw std::logic_error("more distribution rules than bits to mark them");
     statistics_labels result;
     std::vector<std::string> labels;
-    for (size_t i = 0; i < rules.size() && i < 32; ++i) {
+    for (size_t i = 0; i < rules.size(); ++i) {
         labels.clear();
         if (!rules[i].classify(record, labels)) continue;
-        result.reported |= uint32_t(1) << i;
+        result.reported |= uint64_t(1) << i;
         for (std::string& label : labels) result.labels.emplace_back(static_cast<uint8_t>(i), std::move(label));
     }
     return result;
@@ -33,7 +34,7 @@ statistics_labels classify_record_text(std::string_view data) {
 
 void statistics_tally::add_labels(const statistics_labels& record) {
     ++m_records;
-    for (size_t i = 0; i < m_counts.size() && i < 32; ++i)
+    for (size_t i = 0; i < m_counts.size() && i < 64; ++i)
         if (record.reported >> i & 1) ++m_counts[i].reported;
     for (const auto& [rule, label] : record.labels)
         if (rule < m_counts.size()) ++m_counts[rule].labels[label];

@@ -38,7 +38,7 @@ struct statistics_summary {
 // and its labels. Computed where the record is at hand as a value (the request
 // thread), so that the writer adds it without reading the record's text again.
 struct statistics_labels {
-    uint32_t reported = 0;
+    uint64_t reported = 0;
     std::vector<std::pair<uint8_t, std::string>> labels;  // rule index, label
 };
 

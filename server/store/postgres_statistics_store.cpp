@@ -16,8 +16,8 @@
 
 namespace {
 
-// Statement builders for multi-row writes: one round trip per table and day.
-std::string values_list(pqxx::transaction_base& t, const std::vector<std::vector<std::string>>& rows) {
+// The VALUES of a multi-row write (texts already quoted): one round trip per table and day.
+std::string values_list(const std::vector<std::vector<std::string>>& rows) {
     std::string sql;
     for (size_t i = 0; i < rows.size(); ++i) {
         sql += i ? ",(" : "(";
@@ -27,9 +27,10 @@ std::string values_list(pqxx::transaction_base& t, const std::vector<std::vector
         }
         sql += ')';
     }
-    (void)t;
     return sql;
 }
+
+constexpr long long pruning_lock = 0x7570646174657332;  // "updates2"
 
 uint64_t count_of(const pqxx::field& f) { return static_cast<uint64_t>(std::max<int64_t>(0, f.as<int64_t>())); }
 
@@ -60,14 +61,14 @@ public:
             std::vector<std::vector<std::string>> rows;
             for (const counted_label& c : buckets)
                 rows.push_back({d, m_t.quote(c.distribution), m_t.quote(c.label), std::to_string(c.count)});
-            m_t.exec("INSERT INTO statistics_count VALUES " + values_list(m_t, rows) +
+            m_t.exec("INSERT INTO statistics_count VALUES " + values_list(rows) +
                      " ON CONFLICT (day, distribution, label) DO UPDATE SET n = statistics_count.n + excluded.n");
         }
         if (!reported.empty()) {
             std::vector<std::vector<std::string>> rows;
             for (const counted_label& c : reported)
                 rows.push_back({d, m_t.quote(c.distribution), std::to_string(c.count)});
-            m_t.exec("INSERT INTO statistics_reported VALUES " + values_list(m_t, rows) +
+            m_t.exec("INSERT INTO statistics_reported VALUES " + values_list(rows) +
                      " ON CONFLICT (day, distribution) DO UPDATE SET n = statistics_reported.n + excluded.n");
         }
     }
@@ -94,7 +95,7 @@ public:
             for (const label_slot& s : changed)
                 rows.push_back(
                     {d, m_t.quote(distribution), m_t.quote(s.label), std::to_string(s.count), std::to_string(s.error)});
-            m_t.exec("INSERT INTO statistics_label VALUES " + values_list(m_t, rows) +
+            m_t.exec("INSERT INTO statistics_label VALUES " + values_list(rows) +
                      " ON CONFLICT (day, distribution, label) DO UPDATE SET n = excluded.n, error = excluded.error");
         }
     }
@@ -104,7 +105,7 @@ public:
         std::vector<std::vector<std::string>> rows;
         for (const statistics_day_batch::sampled_record& r : records)
             rows.push_back({d, m_t.quote(*r.data), std::to_string(r.key)});
-        m_t.exec("INSERT INTO statistics (day, data, sample_key) VALUES " + values_list(m_t, rows));
+        m_t.exec("INSERT INTO statistics (day, data, sample_key) VALUES " + values_list(rows));
     }
 
     void visit_largest(int64_t day, const std::function<bool(int64_t, uint64_t)>& take) override {
@@ -293,6 +294,9 @@ private:
     // Samples and batch ids beyond their days, counts beyond theirs (a day's true count
     // outlives its sample).
     void drop_old_days(pqxx::work& t, int64_t today) {
+        // Nodes pruning at the same time (the first batch of a day) take turns: their
+        // updates of the same old rows could otherwise deadlock.
+        t.exec("SELECT pg_advisory_xact_lock(" + std::to_string(pruning_lock) + ")");
         int64_t sampled_out = today - m_bounds.sample_days;
         int64_t counted_out = today - m_bounds.count_days;
         t.exec_params("DELETE FROM statistics WHERE day <= $1", sampled_out);

@@ -5,7 +5,12 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <map>
+#include <sstream>
+
+#include "protocol/json_parser.h"
 #include "server/catalogue/catalogue_json.h"
+#include "server/file_io.h"
 #include "server/statistics/statistics_filter.h"
 #include "server/statistics/statistics_store.h"
 #include "server/statistics/utc_day.h"
@@ -83,6 +88,8 @@ TEST(StatisticsFlood, MaximalRecordsFromOneAddressLeaveEarlierDaysAsTheyWere) {
             << server.log().substr(server.log().size() - 2000);
     }
     ASSERT_EQ(checks, answered);
+    if (utc_day_now() != today)
+        GTEST_SKIP() << "the UTC day changed during the flood: its days are not the ones assumed";
 
     std::unique_ptr<statistics_store> store = open_sqlite_statistics_store(database);
     // The earlier days' sample, record for record.
@@ -111,6 +118,32 @@ TEST(StatisticsFlood, MaximalRecordsFromOneAddressLeaveEarlierDaysAsTheyWere) {
     EXPECT_LE(extents[2].sample_bytes, server_limits::statistics_sample_bytes_per_day);
     EXPECT_LT(extents[2].sampled, answered);
     EXPECT_GT(extents[2].sampled, answered - 200);
+
+    // The export states each day's true count and sample size, then the sample.
+    ASSERT_EQ(0, run_update_server({"statistics", "export", "--db", database, "--to", folder.file("out.jsonl")}));
+    std::istringstream lines(read_file(folder.file("out.jsonl")));
+    std::string line;
+    std::vector<std::string> day_lines;
+    std::map<std::string, size_t> records_per_day;
+    while (std::getline(lines, line)) {
+        JSONValuePtr object = JSONParse(line.data(), line.size());
+        const std::string day = object->objectMember("day")->getString();
+        if (object->objectMember("s", true)) {
+            ASSERT_FALSE(day_lines.empty());
+            EXPECT_EQ(day_lines.back(), day) << "a record after another day's line";
+            ++records_per_day[day];
+            continue;
+        }
+        day_lines.push_back(day);
+        const int64_t records = object->objectMember("records")->getInteger();
+        const int64_t sampled = object->objectMember("sampled")->getInteger();
+        const statistics_day_extent& extent = extents[day_lines.size() - 1];
+        EXPECT_EQ(utc_day_text(extent.day), day);
+        EXPECT_EQ(static_cast<int64_t>(extent.records), records) << day;
+        EXPECT_EQ(static_cast<int64_t>(extent.sampled), sampled) << day;
+    }
+    ASSERT_EQ(3u, day_lines.size());
+    for (const statistics_day_extent& e : extents) EXPECT_EQ(e.sampled, records_per_day[utc_day_text(e.day)]);
 }
 
 }  // namespace
