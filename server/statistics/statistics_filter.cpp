@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 #include "protocol/json_writer.h"
 #include "protocol/statistics_members.h"
@@ -23,42 +24,61 @@ public:
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
-JSONValuePtr kept_text(const JSONValue& value, const std::string& where) {
-    if (value.kind() != JSONValue::String) refuse(where + " is not a text");
-    const std::string& text = value.getString();
+// Where a value is, for the reason of a refusal: `"hw" "cpu"`, or `"cust" provider
+// KEY "name"`. Written out only when something is refused: a kept object's 50-odd
+// members would otherwise build as many texts for nothing.
+struct place {
+    std::string_view section;   // "hw", "os", "vl" or "cust"
+    std::string_view provider;  // in "cust": the provider's key
+    std::string_view name;      // the member or value name; empty for a provider itself
+
+    std::string text() const {
+        std::string where = quoted(std::string(section));
+        if (!provider.empty()) where += " provider " + std::string(provider);
+        if (!name.empty()) where += " " + quoted(std::string(name));
+        return where;
+    }
+};
+
+// The kept record shares the values it keeps as they are with the request's "s" (read
+// only, on this thread): no copy of each text and number.
+const JSONValuePtr& kept_text(const JSONValuePtr& value, const place& where) {
+    if (value->kind() != JSONValue::String) refuse(where.text() + " is not a text");
+    const std::string& text = value->getString();
     if (text.size() > server_limits::max_statistics_text_bytes)
-        refuse(where + " is longer than " + std::to_string(server_limits::max_statistics_text_bytes) + " bytes");
-    if (!is_clean_utf8(text)) refuse(where + " is not UTF-8 without control characters");
-    return JSONValue::newString(text);
+        refuse(where.text() + " is longer than " + std::to_string(server_limits::max_statistics_text_bytes) + " bytes");
+    if (!is_clean_utf8(text)) refuse(where.text() + " is not UTF-8 without control characters");
+    return value;
 }
 
 // The number of hidden updates, after checking that each is a [file name, version] pair.
-JSONValuePtr hidden_update_count(const JSONValue& value, const std::string& where) {
-    if (value.kind() != JSONValue::Array) refuse(where + " is not an array");
+JSONValuePtr hidden_update_count(const JSONValue& value, const place& where) {
+    if (value.kind() != JSONValue::Array) refuse(where.text() + " is not an array");
     for (size_t i = 0; i < value.arraySize(); ++i) {
         JSONValuePtr pair = value.arrayItem(i);
         if (pair->kind() != JSONValue::Array || pair->arraySize() != 2 ||
             pair->arrayItem(0)->kind() != JSONValue::String || pair->arrayItem(1)->kind() != JSONValue::String)
-            refuse(where + " holds an item that is not a pair of texts");
+            refuse(where.text() + " holds an item that is not a pair of texts");
     }
     return JSONValue::newInteger(static_cast<int64_t>(value.arraySize()));
 }
 
-JSONValuePtr kept_member(const members::member& member, const JSONValue& value) {
-    std::string where = quoted(member.section) + " " + quoted(member.name);
+JSONValuePtr kept_member(const members::member& member, const JSONValuePtr& value) {
+    const place where{member.section, {}, member.name};
     switch (member.type) {
     case members::kind::boolean:
-        if (value.kind() != JSONValue::Boolean) refuse(where + " is not a boolean");
-        return JSONValue::newBoolean(value.getBoolean());
+        if (value->kind() != JSONValue::Boolean) refuse(where.text() + " is not a boolean");
+        return value;
     case members::kind::integer: {
         int64_t number = 0;
-        if (!read_statistics_integer(value, number)) refuse(where + " is not an integer");
-        return JSONValue::newInteger(number);
+        if (!read_statistics_integer(*value, number)) refuse(where.text() + " is not an integer");
+        // Digits in a string become the integer they write.
+        return value->kind() == JSONValue::Integer ? value : JSONValue::newInteger(number);
     }
     case members::kind::text: return kept_text(value, where);
-    case members::kind::hidden_updates: return hidden_update_count(value, where);
+    case members::kind::hidden_updates: return hidden_update_count(*value, where);
     }
-    refuse(where + " has no rule");
+    refuse(where.text() + " has no rule");
 }
 
 JSONValuePtr kept_section(const std::string& section, const JSONValue& value) {
@@ -66,7 +86,7 @@ JSONValuePtr kept_section(const std::string& section, const JSONValue& value) {
     JSONValuePtr kept = JSONValue::newObject();
     for (const auto& [name, member_value] : value.objectMembers()) {
         const members::member* member = members::find(section.c_str(), name.c_str());
-        if (member) kept->objectSet(member->name, kept_member(*member, *member_value));
+        if (member) kept->objectSet(member->name, kept_member(*member, member_value));
     }
     return kept;
 }
@@ -78,12 +98,12 @@ bool is_provider_key(const std::string& key) {
     return true;
 }
 
-JSONValuePtr kept_provider_value(const JSONValue& value, const std::string& where) {
-    switch (value.kind()) {
-    case JSONValue::Boolean: return JSONValue::newBoolean(value.getBoolean());
-    case JSONValue::Integer: return JSONValue::newInteger(value.getInteger());
+JSONValuePtr kept_provider_value(const JSONValuePtr& value, const place& where) {
+    switch (value->kind()) {
+    case JSONValue::Boolean:
+    case JSONValue::Integer: return value;
     case JSONValue::String: return kept_text(value, where);
-    default: refuse(where + " is not a boolean, an integer or a text");
+    default: refuse(where.text() + " is not a boolean, an integer or a text");
     }
 }
 
@@ -96,16 +116,16 @@ JSONValuePtr kept_custom(const JSONValue& value) {
     JSONValuePtr kept = JSONValue::newObject();
     for (const auto& [key, values] : providers) {
         if (!is_provider_key(key)) refuse(custom + " holds a key that is not 32 upper-case hexadecimal digits");
-        std::string where = custom + " provider " + key;
-        if (values->kind() != JSONValue::Object) refuse(where + " is not an object");
+        const place provider{members::kCustom, key, {}};
+        if (values->kind() != JSONValue::Object) refuse(provider.text() + " is not an object");
         if (values->objectMembers().size() > server_limits::max_statistics_provider_values)
-            refuse(where + " holds more than " + std::to_string(server_limits::max_statistics_provider_values) +
-                   " values");
+            refuse(provider.text() + " holds more than " +
+                   std::to_string(server_limits::max_statistics_provider_values) + " values");
         JSONValuePtr kept_values = JSONValue::newObject();
         for (const auto& [name, item] : values->objectMembers()) {
             if (name.empty() || name.size() > schema::max_value_name_bytes || !is_clean_utf8(name))
-                refuse(where + " holds a value name that is not 1 to 8 bytes of UTF-8");
-            kept_values->objectSet(name.c_str(), kept_provider_value(*item, where + " " + quoted(name)));
+                refuse(provider.text() + " holds a value name that is not 1 to 8 bytes of UTF-8");
+            kept_values->objectSet(name.c_str(), kept_provider_value(item, place{members::kCustom, key, name}));
         }
         kept->objectSet(key.c_str(), kept_values);
     }
