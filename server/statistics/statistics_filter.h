@@ -37,9 +37,9 @@
 using statistics_record_members = std::array<const JSONValue*, statistics_members::count>;
 
 struct kept_statistics {
-    std::optional<std::string> record;  // the record to store, when kept
-    std::string refusal;                // why nothing is kept
-    JSONValuePtr value;                 // the record as a value, when kept: counted without reading the text again
+    std::optional<std::string> record;    // the record to store, when kept
+    std::string refusal;                  // why nothing is kept
+    JSONValuePtr value;                   // the record as a value, when kept: counted without reading the text again
     statistics_record_members members{};  // the listed members of `value`, when kept
 };
 
