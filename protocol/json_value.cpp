@@ -80,6 +80,12 @@ void JSONValue::checkStringMember(const char* name, bool optional) const {
 void JSONValue::objectSet(const char* name, const JSONValuePtr& value) {
     Members& members = payload<Object>();
     requireValue(value);
+    // Writers and readers mostly add members in name order: a name past the last one
+    // goes at the end after one comparison, instead of a search.
+    if (members.empty() || members.rbegin()->first < name) {
+        members.emplace_hint(members.end(), name, value);
+        return;
+    }
     auto found = members.find(name);
     if (found != members.end())
         found->second = value;
@@ -91,6 +97,11 @@ bool JSONValue::objectAdd(std::string name, const JSONValuePtr& value) {
     Members& members = payload<Object>();
     requireValue(value);
     name.resize(std::strlen(name.c_str()));
+    // As in objectSet: a name past the last one needs no search.
+    if (members.empty() || members.rbegin()->first < name) {
+        members.emplace_hint(members.end(), std::move(name), value);
+        return true;
+    }
     return members.try_emplace(std::move(name), value).second;
 }
 

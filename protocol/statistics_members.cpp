@@ -30,17 +30,22 @@ bool is_listed_section(const char* section) {
            std::strcmp(section, kPlayer) == 0;
 }
 
-const member* find(const char* section, const char* name) {
+size_t find_index(const char* section, const char* name) {
     // The server looks up every member of every object it keeps: by name, without
     // allocating.
-    using index = std::map<std::pair<std::string_view, std::string_view>, const member*>;
+    using index = std::map<std::pair<std::string_view, std::string_view>, size_t>;
     static const index members = [] {
         index built;
-        for (const member* m : all) built[{m->section, m->name}] = m;
+        for (size_t i = 0; i < count; ++i) built[{all[i]->section, all[i]->name}] = i;
         return built;
     }();
     auto it = members.find({section, name});
-    return it == members.end() ? nullptr : it->second;
+    return it == members.end() ? count : it->second;
+}
+
+const member* find(const char* section, const char* name) {
+    size_t i = find_index(section, name);
+    return i < count ? all[i] : nullptr;
 }
 
 }  // namespace statistics_members

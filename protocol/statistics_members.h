@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 
 namespace statistics_members {
 
@@ -114,6 +115,19 @@ inline constexpr const member* all[] = {
     &vl::uas, &vl::mws, &vl::mwv, &vl::mlc, &vl::plc, &vl::plmin, &vl::plmax, &vl::plavg, &vl::pllck,
     &vl::aui, &vl::auh, &vl::aud,
 };
+
+inline constexpr size_t count = std::size(all);
+
+// The place of `m` in `all`, or `count` for a member not listed there.
+constexpr size_t index_of(const member& m) {
+    for (size_t i = 0; i < count; ++i)
+        if (all[i] == &m) return i;
+    return count;
+}
+
+// The place in `all` of the listed member `name` of `section`, or `count`. Both texts
+// end in a zero byte.
+size_t find_index(const char* section, const char* name);
 
 // The listed member `name` of `section`, or nullptr. Both texts end in a zero byte.
 const member* find(const char* section, const char* name);

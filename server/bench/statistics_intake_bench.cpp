@@ -149,11 +149,11 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < o.records; ++i)
         if (!keep_statistics(*objects[i % objects.size()]).record) return 1;
     report("keep-or-refuse rules on \"s\"", o.records, start);
-    std::vector<JSONValuePtr> kept_values;
-    for (const JSONValuePtr& object : objects) kept_values.push_back(keep_statistics(*object).value);
+    std::vector<kept_statistics> kept_records;
+    for (const JSONValuePtr& object : objects) kept_records.push_back(keep_statistics(*object));
     start = stopwatch();
     for (size_t i = 0; i < o.records; ++i)
-        if (classify_record(*kept_values[i % kept_values.size()]).labels.empty()) return 1;
+        if (classify_record(kept_records[i % kept_records.size()].members).labels.empty()) return 1;
     report("classify the kept record (its buckets)", o.records, start);
     start = stopwatch();
     std::vector<statistics_record> kept;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         // Classified on the request thread, as the recorder does when it queues.
-        statistics_labels labels = classify_record(*k.value);
+        statistics_labels labels = classify_record(k.members);
         if (i < texts.size()) kept.push_back({0, today, std::move(*k.record), std::move(labels)});
     }
     report("all three (a request thread's share)", o.records, start);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 #include "protocol/statistics_members.h"
 #include "server/statistics/statistics_filter.h"
@@ -16,23 +17,23 @@ namespace {
 constexpr int64_t no_limit = std::numeric_limits<int64_t>::max();
 constexpr int64_t mib_per_gib = 1024;
 
-JSONValuePtr record_member(const JSONValue& record, const members::member& member) {
-    JSONValuePtr values = record.objectMember(member.section, true);
-    if (!values || values->kind() != JSONValue::Object) return nullptr;
-    return values->objectMember(member.name, true);
+// Members are read by their place in the list, fixed when the rules are made.
+size_t place_of(const members::member& member) {
+    size_t place = members::index_of(member);
+    if (place == members::count) throw std::logic_error("a distribution reads a member that is not listed");
+    return place;
 }
 
 // Integers and the hidden updates, which the record keeps as their number.
-bool record_integer(const JSONValue& record, const members::member& member, int64_t& out) {
-    JSONValuePtr value = record_member(record, member);
+bool record_integer(const statistics_record_members& record, size_t place, int64_t& out) {
+    const JSONValue* value = record[place];
     return value && read_statistics_integer(*value, out);
 }
 
-bool record_text(const JSONValue& record, const members::text_member& member, std::string& out) {
-    JSONValuePtr value = record_member(record, member);
-    if (!value || value->kind() != JSONValue::String) return false;
-    out = value->getString();
-    return true;
+const std::string* record_text(const statistics_record_members& record, size_t place) {
+    const JSONValue* value = record[place];
+    if (!value || value->kind() != JSONValue::String) return nullptr;
+    return &value->getString();
 }
 
 struct range_bucket {
@@ -47,15 +48,14 @@ std::vector<std::string> labels_with_other(std::vector<std::string> labels) {
 }
 
 // An integer member counted in value ranges; values outside every range count as "other".
-// The rules keep a reference to `member`: one of the list's constants, which live as
-// long as the program.
 distribution_rule ranged(const char* key, const char* title, const char* note, const members::member& member,
                          std::vector<range_bucket> buckets) {
     std::vector<std::string> labels;
     for (const range_bucket& b : buckets) labels.push_back(b.label);
-    auto classify = [&member, buckets = std::move(buckets)](const JSONValue& record, std::vector<std::string>& out) {
+    auto classify = [place = place_of(member), buckets = std::move(buckets)](const statistics_record_members& record,
+                                                                             std::vector<std::string>& out) {
         int64_t value = 0;
-        if (!record_integer(record, member, value)) return false;
+        if (!record_integer(record, place, value)) return false;
         for (const range_bucket& b : buckets) {
             if (value >= b.lowest && value <= b.highest) {
                 out.push_back(b.label);
@@ -79,10 +79,11 @@ distribution_rule choices(const char* key, const char* title, const char* note, 
 // A text member whose values are labelled by `label_of`; unknown ones count as "other".
 distribution_rule open_text(const char* key, const char* title, const char* note, const members::text_member& member,
                             std::string (*label_of)(const std::string&)) {
-    auto classify = [&member, label_of](const JSONValue& record, std::vector<std::string>& out) {
-        std::string text;
-        if (!record_text(record, member, text)) return false;
-        std::string label = label_of(text);
+    auto classify = [place = place_of(member), label_of](const statistics_record_members& record,
+                                                         std::vector<std::string>& out) {
+        const std::string* text = record_text(record, place);
+        if (!text) return false;
+        std::string label = label_of(*text);
         out.push_back(label.empty() ? other_label : label);
         return true;
     };
@@ -102,10 +103,10 @@ const feature_bit features[] = {
 distribution_rule processor_features() {
     std::vector<std::string> labels;
     for (const feature_bit& f : features) labels.push_back(f.label);
-    auto classify = [](const JSONValue& record, std::vector<std::string>& out) {
+    auto classify = [](const statistics_record_members& record, std::vector<std::string>& out) {
         int64_t value = 0;
         // 0: the processor has no CPUID leaf 1, so there are no bits to count.
-        if (!record_integer(record, members::hw::cft, value) || value == 0) return false;
+        if (!record_integer(record, place_of(members::hw::cft), value) || value == 0) return false;
         uint64_t bits = static_cast<uint64_t>(value);
         for (const feature_bit& f : features)
             if (bits >> f.bit & 1) out.push_back(f.label);
@@ -118,8 +119,8 @@ distribution_rule processor_features() {
 }
 
 distribution_rule portable_mode() {
-    auto classify = [](const JSONValue& record, std::vector<std::string>& out) {
-        JSONValuePtr value = record_member(record, members::vl::pme);
+    auto classify = [](const statistics_record_members& record, std::vector<std::string>& out) {
+        const JSONValue* value = record[place_of(members::vl::pme)];
         if (!value || value->kind() != JSONValue::Boolean) return false;
         out.push_back(value->getBoolean() ? "portable" : "installed");
         return true;

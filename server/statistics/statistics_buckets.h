@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/json_value.h"
+#include "server/statistics/statistics_filter.h"
 
 struct distribution_rule {
     const char* key;    // its name in /stats.json
@@ -18,10 +18,10 @@ struct distribution_rule {
     // empty for an open set of labels (versions, vendors, screen sizes), shown most
     // frequent first.
     std::vector<std::string> labels;
-    // Appends the labels the record counts under (several for feature flags); answers
-    // false when the record does not report the member, or reports a value that fits
-    // no bucket of an open set.
-    std::function<bool(const JSONValue& record, std::vector<std::string>& labels)> classify;
+    // Appends the labels the record (its listed members) counts under (several for
+    // feature flags); answers false when the record does not report the member, or
+    // reports a value that fits no bucket of an open set.
+    std::function<bool(const statistics_record_members& record, std::vector<std::string>& labels)> classify;
     // Each record counts once per label; the shares add up to more than 100 %.
     bool several_per_record = false;
 };

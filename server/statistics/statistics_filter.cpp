@@ -81,12 +81,16 @@ JSONValuePtr kept_member(const members::member& member, const JSONValuePtr& valu
     refuse(where.text() + " has no rule");
 }
 
-JSONValuePtr kept_section(const std::string& section, const JSONValue& value) {
+JSONValuePtr kept_section(const std::string& section, const JSONValue& value, statistics_record_members& listed) {
     if (value.kind() != JSONValue::Object) refuse(quoted(section) + " is not an object");
     JSONValuePtr kept = JSONValue::newObject();
     for (const auto& [name, member_value] : value.objectMembers()) {
-        const members::member* member = members::find(section.c_str(), name.c_str());
-        if (member) kept->objectSet(member->name, kept_member(*member, member_value));
+        const size_t index = members::find_index(section.c_str(), name.c_str());
+        if (index == members::count) continue;
+        const members::member& member = *members::all[index];
+        JSONValuePtr kept_value = kept_member(member, member_value);
+        listed[index] = kept_value.get();
+        kept->objectSet(member.name, kept_value);
     }
     return kept;
 }
@@ -158,15 +162,27 @@ bool read_statistics_integer(const JSONValue& value, int64_t& out) {
     return true;
 }
 
+statistics_record_members listed_members(const JSONValue& record) {
+    statistics_record_members listed{};
+    if (record.kind() != JSONValue::Object) return listed;
+    for (size_t i = 0; i < members::count; ++i) {
+        JSONValuePtr section = record.objectMember(members::all[i]->section, true);
+        if (!section || section->kind() != JSONValue::Object) continue;
+        listed[i] = section->objectMember(members::all[i]->name, true).get();
+    }
+    return listed;
+}
+
 kept_statistics keep_statistics(const JSONValue& statistics) {
     try {
         if (statistics.kind() != JSONValue::Object) refuse("\"s\" is not an object");
+        statistics_record_members listed{};
         JSONValuePtr record = JSONValue::newObject();
         for (const auto& [name, value] : statistics.objectMembers()) {
             if (name == members::kCustom)
                 record->objectSet(members::kCustom, kept_custom(*value));
             else if (members::is_listed_section(name.c_str()))
-                record->objectSet(name.c_str(), kept_section(name, *value));
+                record->objectSet(name.c_str(), kept_section(name, *value, listed));
             else
                 refuse("\"s\" holds a member that is not a known section");
         }
@@ -176,7 +192,7 @@ kept_statistics keep_statistics(const JSONValue& statistics) {
         if (text.size() > server_limits::max_statistics_record_bytes)
             refuse("the record is longer than " + std::to_string(server_limits::max_statistics_record_bytes) +
                    " bytes");
-        return {std::move(text), {}, record};
+        return {std::move(text), {}, record, listed};
     } catch (const statistics_refused& e) {
         return {std::nullopt, e.what()};
     }

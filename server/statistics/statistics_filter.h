@@ -23,16 +23,29 @@
 //            of a user's components are not kept.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
 #include "protocol/json_value.h"
+#include "protocol/statistics_members.h"
+
+// A kept record's listed members ("hw", "os", "vl") by their place in
+// statistics_members::all; null where the record has none. The pointers are into the
+// record's value, and valid while it lives: the buckets read members by place instead
+// of looking each one up.
+using statistics_record_members = std::array<const JSONValue*, statistics_members::count>;
 
 struct kept_statistics {
-    std::optional<std::string> record;  // the record to store, when kept
-    std::string refusal;                // why nothing is kept
-    JSONValuePtr value;                 // the record as a value, when kept: counted without reading the text again
+    std::optional<std::string> record;    // the record to store, when kept
+    std::string refusal;                  // why nothing is kept
+    JSONValuePtr value;                   // the record as a value, when kept: counted without reading the text again
+    statistics_record_members members{};  // the listed members of `value`, when kept
 };
+
+// The listed members of a record as keep_statistics writes it (a stored record read
+// back); members of another kind than listed are given as they are.
+statistics_record_members listed_members(const JSONValue& record);
 
 // Never throws for bad input.
 kept_statistics keep_statistics(const JSONValue& statistics);

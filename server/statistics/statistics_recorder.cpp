@@ -42,7 +42,7 @@ void statistics_recorder::offer(kept_statistics kept) noexcept {
         statistics_record record{0, utc_day_now(), std::move(*kept.record), std::nullopt};
         // Counted here, on the request thread, from the value at hand: the writer then
         // neither parses nor classifies.
-        if (kept.value) record.labels = classify_record(*kept.value);
+        if (kept.value) record.labels = classify_record(kept.members);
         bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -8,7 +8,7 @@
 
 statistics_tally::statistics_tally() : m_counts(distribution_rules().size()) {}
 
-statistics_labels classify_record(const JSONValue& record) {
+statistics_labels classify_record(const statistics_record_members& record) {
     const std::vector<distribution_rule>& rules = distribution_rules();
     if (rules.size() > 64) throw std::logic_error("more distribution rules than bits to mark them");
     statistics_labels result;
@@ -31,6 +31,8 @@ statistics_labels classify_record_text(std::string_view data) {
     }
     return record ? classify_record(*record) : statistics_labels{};
 }
+
+statistics_labels classify_record(const JSONValue& record) { return classify_record(listed_members(record)); }
 
 void statistics_tally::add_labels(const statistics_labels& record) {
     ++m_records;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/json_value.h"
+#include "server/statistics/statistics_filter.h"
 
 struct statistics_bucket {
     std::string label;
@@ -42,6 +43,8 @@ struct statistics_labels {
     std::vector<std::pair<uint8_t, std::string>> labels;  // rule index, label
 };
 
+// From the listed members of a kept record (keep_statistics gives them).
+statistics_labels classify_record(const statistics_record_members& record);
 statistics_labels classify_record(const JSONValue& record);
 // From the record's text; a text that cannot be read reports nothing.
 statistics_labels classify_record_text(std::string_view data);

@@ -7,6 +7,7 @@
 
 #include "protocol/statistics_members.h"
 #include "server/statistics/statistics_buckets.h"
+#include "server/statistics/statistics_filter.h"
 #include "server/statistics/statistics_labels.h"
 
 namespace {
@@ -137,7 +138,7 @@ TEST(StatisticsLabels, NoOpenSetShowsAClientsWords) {
                 record->objectMember(m->section)->objectSet(m->name, JSONValue::newString(text));
             }
             std::vector<std::string> labels;
-            if (!rule.classify(*record, labels)) continue;
+            if (!rule.classify(listed_members(*record), labels)) continue;
             for (const std::string& label : labels)
                 EXPECT_TRUE(std::regex_match(label, strict_forms))
                     << rule.key << " labels \"" << text << "\" as \"" << label << "\"";

@@ -13,6 +13,7 @@
 #include "server/statistics/statistics_store.h"
 #include "support/recorded_statistics.h"
 #include "support/sample_statistics.h"
+#include "support/statistics_generator.h"
 #include "support/store_backends.h"
 
 namespace {
@@ -54,19 +55,23 @@ std::string stored_counts(const statistics_store& store, int64_t first_day = 0, 
     return counts_text(tally, days, shown);
 }
 
-// The recorder counts a record from the value the filter kept, the migration and
-// older callers from its text: both must count alike.
-TEST(StatisticsLabels, FromTheKeptValueAsFromTheText) {
+// The recorder counts a record from the members the filter found while keeping it,
+// other callers from the kept value or from its text: all must count alike.
+TEST(StatisticsLabels, FromTheKeptMembersAsFromTheValueAndTheText) {
     std::vector<JSONValuePtr> objects = recorded_statistics();
     objects.push_back(sample_statistics());
+    statistics_generator generator(17);
+    for (int i = 0; i < 300; ++i) objects.push_back(generator.next(0));
     for (const JSONValuePtr& s : objects) {
         kept_statistics kept = keep_statistics(*s);
         ASSERT_TRUE(kept.record && kept.value);
-        statistics_tally from_value, from_text;
+        statistics_tally from_members, from_value, from_text;
+        from_members.add_labels(classify_record(kept.members));
         from_value.add_labels(classify_record(*kept.value));
         from_text.add_record(*kept.record);
+        EXPECT_EQ(counts_text(from_text, {}), counts_text(from_members, {})) << *kept.record;
         EXPECT_EQ(counts_text(from_text, {}), counts_text(from_value, {})) << *kept.record;
-        EXPECT_NE(0u, classify_record(*kept.value).reported) << *kept.record;
+        EXPECT_NE(0u, classify_record(kept.members).reported) << *kept.record;
     }
 }
 
