@@ -9,7 +9,7 @@
 loopback_server::loopback_server(exchange_settings settings, std::vector<catalogue_entry> entries,
                                  statistics_endpoints statistics)
     : m_server(std::make_shared<const catalogue_index>(std::move(entries)), dev_signer(), std::move(settings),
-               statistics) {
+               std::move(statistics)) {
     m_port = m_server.bind("127.0.0.1", 0);
     if (m_port <= 0) throw std::runtime_error("cannot bind a loopback port");
     m_thread = std::thread([this] { m_server.run(); });
