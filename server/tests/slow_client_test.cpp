@@ -196,7 +196,12 @@ TEST(SlowClients, HeaderDripsNeitherStarveChecksNorOutliveTheDeadline) {
                 latencies_ms.size(), latencies_ms[latencies_ms.size() / 2], p99, latencies_ms.back());
     EXPECT_LT(p99, 100);
     expect_cut_at_the_deadline(ends);
-    EXPECT_EQ(200, metric(server, "update_server_refusals_total{reason=\"deadline\"}"));
+    // The server closes the socket at the deadline before its handler counts the cut,
+    // so the peers may see the close a moment before the count: wait a little for it.
+    const std::string deadline_cuts = "update_server_refusals_total{reason=\"deadline\"}";
+    for (int i = 0; i < 50 && metric(server, deadline_cuts) < 200; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(200, metric(server, deadline_cuts));
 }
 
 TEST(SlowClients, BodyDripsAreCutAtTheSameDeadline) {
