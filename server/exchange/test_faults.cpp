@@ -12,6 +12,7 @@ const std::vector<test_fault_info>& test_fault_list() {
         {test_fault::http_500, "http-500", "HTTP status 500 instead of an answer"},
         {test_fault::inflate_padding, "inflate-padding",
          "an extra member pads the answer to inflate to far more than ten times its size"},
+        {test_fault::message_not_text, "message-not-text", "the answer's \"message\" is the number 42"},
     };
     return list;
 }

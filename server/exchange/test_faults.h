@@ -10,15 +10,16 @@
 
 enum class test_fault {
     none,
-    altered_body,     // one byte of the body changed after signing
-    no_signature,     // no signature header
-    short_signature,  // a signature header of three characters
-    key_without_url,  // "key" echoes the request key without the public URL
-    version_0_9,      // answer "version" "0.9"
-    version_2_0,      // answer "version" "2.0"
-    entry_state_4,    // an extra entry with "state" 4
-    http_500,         // HTTP status 500, no answer
-    inflate_padding,  // an extra unknown member that makes the body inflate to far more than ten times its size
+    altered_body,      // one byte of the body changed after signing
+    no_signature,      // no signature header
+    short_signature,   // a signature header of three characters
+    key_without_url,   // "key" echoes the request key without the public URL
+    version_0_9,       // answer "version" "0.9"
+    version_2_0,       // answer "version" "2.0"
+    entry_state_4,     // an extra entry with "state" 4
+    http_500,          // HTTP status 500, no answer
+    inflate_padding,   // an extra unknown member that makes the body inflate to far more than ten times its size
+    message_not_text,  // "message" is a number, not a text
 };
 
 struct test_fault_info {

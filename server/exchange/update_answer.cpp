@@ -65,7 +65,10 @@ void write_answer(const update_request& request, const catalogue_index& catalogu
                   std::string& out, const answer_alterations& alterations) {
     JSONObjectText answer_text;
     answer_text.addSlot(answer::kKey, slot_key);
-    if (settings.message) answer_text.addString(answer::kMessage, *settings.message);
+    if (alterations.message_not_text)
+        answer_text.addText(answer::kMessage, "42");
+    else if (settings.message)
+        answer_text.addString(answer::kMessage, *settings.message);
     if (alterations.padding_bytes) answer_text.addString("padding", std::string(alterations.padding_bytes, 'x'));
     answer_text.addSlot(answer::kUpdates, slot_updates);
     answer_text.addString(answer::kVersion, alterations.version ? *alterations.version : std::string(kVersion));

@@ -40,6 +40,7 @@ struct answer_alterations {
     std::optional<std::string> version;  // another "version"
     bool extra_entry_state_4 = false;    // one more entry, with a state the protocol does not know
     size_t padding_bytes = 0;            // an unknown member "padding" of that many "x"
+    bool message_not_text = false;       // "message" is the number 42 (instead of any message text)
 };
 
 entry_state answer_state(const requested_component& component, const catalogue_entry* known);

@@ -43,6 +43,7 @@ answer_alterations document_alterations(test_fault fault) {
     case test_fault::version_2_0: alterations.version = "2.0"; break;
     case test_fault::entry_state_4: alterations.extra_entry_state_4 = true; break;
     case test_fault::inflate_padding: alterations.padding_bytes = padding_bytes; break;
+    case test_fault::message_not_text: alterations.message_not_text = true; break;
     default: break;
     }
     return alterations;

@@ -87,6 +87,13 @@ const std::map<std::string, fault_check>& fault_checks() {
              EXPECT_EQ(500, r.status);
              EXPECT_FALSE(r.has_header("X-VLRAAU-Signature"));
          }},
+        {"message-not-text",
+         [](const httplib::Response& r) {
+             JSONValuePtr answer = verified_answer(r);
+             EXPECT_EQ(JSONValue::Integer, answer->objectMember("message")->kind());
+             EXPECT_EQ(42, answer->objectMember("message")->getInteger());
+             EXPECT_EQ(expected_echo, answer->objectMember("key")->getString());
+         }},
         {"inflate-padding",
          [](const httplib::Response& r) {
              JSONValuePtr answer = verified_answer(r);

@@ -56,7 +56,10 @@ JSONValuePtr answer_document(const update_request& request, const catalogue_inde
                                         alterations.key_without_url ? request.key : request.key + settings.public_url));
     answer->objectSet(answer::kUpdates, updates);
     answer->objectSet(answer::kVersion, JSONValue::newString(alterations.version.value_or(kVersion)));
-    set_optional(*answer, answer::kMessage, settings.message);
+    if (alterations.message_not_text)
+        answer->objectSet(answer::kMessage, JSONValue::newInteger(42));
+    else
+        set_optional(*answer, answer::kMessage, settings.message);
     if (alterations.padding_bytes)
         answer->objectSet("padding", JSONValue::newString(std::string(alterations.padding_bytes, 'x')));
     return answer;
@@ -104,7 +107,7 @@ TEST(UpdateAnswer, TextEqualsTheDocumentWrittenStrictly) {
     answer_settings plain{"http://updates.tendwell.test/au", std::nullopt};
     answer_settings with_message{"http://u/" + awkward, "Maintenance " + awkward};
     answer_alterations none;
-    answer_alterations all_faults{true, std::string("0.9"), true, 100};
+    answer_alterations all_faults{true, std::string("0.9"), true, 100, true};
     update_request empty;
     empty.key = request.key;
 

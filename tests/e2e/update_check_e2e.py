@@ -275,6 +275,16 @@ class UpdateCheckTests(unittest.TestCase):
         self.assert_line(lines, "[message box] Tendwell | 0x30 | The server sent you an additional message:\\n\\n"
                                 "Maintenance tonight. -> ok")
 
+    def test_message_that_is_not_a_text_is_left_out(self):
+        # A signed answer whose "message" is a number: the rest of the answer is used,
+        # one console line says why no message is shown, and nothing fails.
+        server = self.server(fault="message-not-text")
+        line = "[Autoupdate] The server's message is not a text; it is left out."
+        code, lines, _ = self.manual_check(server.port, upkeep_stream(), wait_for=line)
+        self.assert_line(lines, line)
+        self.assert_line(lines, "[Autoupdate] 2 updated component(s) found.")
+        self.assertEqual([], [l for l in lines if "failed" in l or "additional message" in l], "\n".join(lines))
+
     def test_refused_answers(self):
         cases = [
             ("altered-body", "[Autoupdate] I/O error: Invalid content signature."),

@@ -25,7 +25,11 @@ const link_case kCases[] = {
     {"http://user@x.test:8080/p#f", true, true},
     // Mail: only where asked.
     {"mailto:dev@tendwell.test", false, true},
-    {"MAILTO:dev@tendwell.test?subject=hi", false, true},
+    {"MAILTO:dev@tendwell.test", false, true},
+    // A query may name local files to attach.
+    {"mailto:dev@tendwell.test?subject=hi", false, false},
+    {"mailto:a@b.test?attach=C:\\Windows\\win.ini", false, false},
+    {"mailto:?to=a@b.test", false, false},
     {"mailto:", false, false},
     // Schemes that run, open or show something local.
     {"file:///C:/Windows/System32/calc.exe", false, false},

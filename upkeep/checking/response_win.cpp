@@ -83,7 +83,14 @@ void AUGULT::CB() {
                 owner = check_notify().show_updates(updates, true, manual, false);
         }
     }
-    if (JSONValuePtr message = answer->objectMember(update_protocol::answer::kMessage, true)) {
+    JSONValuePtr message = answer->objectMember(update_protocol::answer::kMessage, true);
+    if (message && message->kind() != JSONValue::String) {
+        // The answer is signed, but its "message" may still be any value: one that is
+        // not a text is left out, the rest of the answer is used.
+        print("The server's message is not a text; it is left out.");
+        message = nullptr;
+    }
+    if (message) {
         std::string text = "The server sent you an additional message:\n\n" + message->getString();
         uMessageBox(owner, text.c_str(), "Tendwell", MB_ICONWARNING | MB_OK);
     }

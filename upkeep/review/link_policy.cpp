@@ -30,7 +30,10 @@ bool is_openable_link(std::string_view url, mailto_links mailto) {
         if (is_space_or_control(static_cast<unsigned char>(c))) return false;
     if (starts_with_folded(url, "http:")) return web_rest(url.substr(5));
     if (starts_with_folded(url, "https:")) return web_rest(url.substr(6));
-    if (mailto == mailto_links::allowed && starts_with_folded(url, "mailto:")) return url.size() > 7;
+    // A mail link with a query ("?attach=...") could make a mail program attach local
+    // files: only a plain address is opened.
+    if (mailto == mailto_links::allowed && starts_with_folded(url, "mailto:"))
+        return url.size() > 7 && url.find('?') == std::string_view::npos;
     return false;
 }
 

@@ -12,8 +12,9 @@
 enum class mailto_links { refused, allowed };
 
 // True when `url` is an absolute "http:" or "https:" URL ("//" and a host follow the
-// scheme), or a "mailto:" address with something after the colon when `mailto` is
-// allowed; schemes in any letter case. Anything else is refused: other schemes,
+// scheme), or a "mailto:" address with something after the colon and no query ("?",
+// which could name files to attach) when `mailto` is allowed; schemes in any letter
+// case. Anything else is refused: other schemes,
 // paths (drive, network share, relative), an empty text, and any text with a space or
 // a control character anywhere, leading and trailing ones included (a URL writes a
 // space as %20).

@@ -197,6 +197,7 @@ const notes_link_case kNotesLinks[] = {
     {"http://updates.tendwell.test/notes", true},
     {"HTTPS://updates.tendwell.test/Notes", true},
     {"mailto:dev@tendwell.test", true},
+    {"mailto:dev@tendwell.test?attach=C:\\windows\\win.ini", false},
     {"file:///C:/windows/system32/calc.exe", false},
     {"javascript:alert(1)", false},
     {"data:text/html,hello", false},
