@@ -16,6 +16,11 @@ constexpr char kVersion[] = VL_UPDATE_PROTOCOL_VERSION;
 // The answer's signature: standard Base64 of the RSA/SHA-1 signature over the exact
 // body bytes, most significant byte first.
 constexpr char kSignatureHeader[] = "X-VLRAAU-Signature";
+// The answer's strong signature, sent beside the first by a server that has a strong
+// key: standard Base64 of the RSASSA-PKCS1-v1_5 signature with SHA-256 by a 3072-bit
+// RSA key over the same body bytes, most significant byte first (384 bytes).
+constexpr char kStrongSignatureHeader[] = "X-VLRAAU-Signature-RSA3072-SHA256";
+constexpr int kStrongKeyBits = 3072;
 // The multipart field that carries the compressed request.
 constexpr char kRequestField[] = "d";
 constexpr char kRequestFieldContentType[] = "application/octet-stream";
