@@ -17,10 +17,10 @@ constexpr char kVersion[] = VL_UPDATE_PROTOCOL_VERSION;
 // body bytes, most significant byte first.
 constexpr char kSignatureHeader[] = "X-VLRAAU-Signature";
 // The answer's strong signature, sent beside the first by a server that has a strong
-// key: standard Base64 of the RSASSA-PKCS1-v1_5 signature with SHA-256 by a 3072-bit
-// RSA key over the same body bytes, most significant byte first (384 bytes).
-constexpr char kStrongSignatureHeader[] = "X-VLRAAU-Signature-RSA3072-SHA256";
-constexpr int kStrongKeyBits = 3072;
+// key: standard Base64 of the 64-byte ECDSA P-256 signature with SHA-256 over the same
+// body bytes, r then s, each 32 bytes most significant byte first.
+constexpr char kStrongSignatureHeader[] = "X-VLRAAU-Signature-ES256";
+constexpr unsigned kStrongSignatureBytes = 64;
 // The multipart field that carries the compressed request.
 constexpr char kRequestField[] = "d";
 constexpr char kRequestFieldContentType[] = "application/octet-stream";
