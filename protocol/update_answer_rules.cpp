@@ -1,6 +1,9 @@
 #include "protocol/update_answer_rules.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 #include <string_view>
 
 #include "protocol/ascii_digits.h"
@@ -44,4 +47,38 @@ void check_answer_updates(const JSONValue& answer) {
         item->checkStringMember(entry::kAuthor, true);
         item->checkStringMember(entry::kDetails, true);
     }
+}
+
+namespace {
+
+std::string component_text(const std::string& file_name, const std::string& version) {
+    return "\"" + file_name + "\" " + version;
+}
+
+}  // namespace
+
+void check_answer_matches_request(const JSONValue& answer, const JSONValue& request) {
+    using namespace update_protocol;
+    // Each requested component with the number of times the request names it.
+    std::map<std::pair<std::string, std::string>, size_t> unanswered;
+    JSONValuePtr components = request.objectMember(request::kComponents);
+    for (size_t i = 0, n = components->arraySize(); i < n; ++i) {
+        JSONValuePtr component = components->arrayItem(i);
+        ++unanswered[{component->arrayItem(0)->getString(), component->arrayItem(2)->getString()}];
+    }
+    JSONValuePtr updates = answer.objectMember(answer::kUpdates);
+    for (size_t i = 0, n = updates->arraySize(); i < n; ++i) {
+        JSONValuePtr item = updates->arrayItem(i);
+        const std::string& file_name = item->objectMember(entry::kFileName)->getString();
+        const std::string& version = item->objectMember(entry::kCurrentVersion)->getString();
+        auto found = unanswered.find({file_name, version});
+        const std::string which = "Update entry " + std::to_string(i + 1) + " (" + component_text(file_name, version) + ")";
+        if (found == unanswered.end()) throw JSONValueException(which + " is not a component of the request.");
+        if (found->second == 0) throw JSONValueException(which + " answers a component twice.");
+        --found->second;
+    }
+    for (const auto& [component, count] : unanswered)
+        if (count != 0)
+            throw JSONValueException("The answer has no entry for the component " +
+                                     component_text(component.first, component.second) + " of the request.");
 }

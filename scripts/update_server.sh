@@ -3,7 +3,8 @@
 #   update_server_start SERVER LOG [serve options...]
 #     Runs `SERVER serve OPTIONS` in the background, its output appended to LOG, and
 #     waits (at most 10 s) until it listens. Options left out get
-#     the test defaults: the development key, the public URL http://updates.tendwell.test/au
+#     the test defaults: the development keys (the strong one only when neither --key
+#     nor --strong-key is given), the public URL http://updates.tendwell.test/au
 #     and a free port (--port 0). Sets update_server_pid and update_server_port; fails
 #     with the end of LOG on standard error when the server ends or does not listen.
 #     UPDATE_SERVER_TIME_LIMIT (seconds), when set, bounds the server's life (for
@@ -14,7 +15,9 @@
 #     SIGTERM (the server writes what it queued), then waits until it has ended;
 #     SIGKILL after 10 s.
 
-update_server_dev_key="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/server/dev-keys/development-only-update-key-private.pem"
+update_server_dev_keys="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/server/dev-keys"
+update_server_dev_key="$update_server_dev_keys/development-only-update-key-private.pem"
+update_server_dev_strong_key="$update_server_dev_keys/development-only-update-key-strong-private.pem"
 
 # Whether PID is a live process (a zombie has ended).
 update_server_runs() {
@@ -25,6 +28,9 @@ update_server_start() {
   local server=$1 log=$2 lines pid port= i
   shift 2
   local options=("$@")
+  if [[ " ${options[*]} " != *" --key "* && " ${options[*]} " != *" --strong-key "* ]]; then
+    options+=(--strong-key "$update_server_dev_strong_key")
+  fi
   [[ " ${options[*]} " == *" --key "* ]] || options+=(--key "$update_server_dev_key")
   [[ " ${options[*]} " == *" --public-url "* ]] || options+=(--public-url http://updates.tendwell.test/au)
   [[ " ${options[*]} " == *" --port "* ]] || options+=(--port 0)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vlhost.exe as a user starts it: lists the host's entries and both components, runs
 # the automatic update check that is due against the real update server (signature
-# checked with CryptoAPI), and a stored non-default configuration survives the run
+# checked with CryptoAPI, the strong one with CNG), and a stored non-default configuration survives the run
 # byte for byte.
 set -uo pipefail
 # A fifth argument "no-check" leaves the update check out; "check-idle" lets the host
@@ -31,13 +31,14 @@ if [ "$mode" = stats-check ]; then
   port=$(head -1 "$work/relay.port")
 fi
 
-# The update notifier's variables, last defined first: notice off, consent 0 (1 for
-# stats-check), hidden {vel_porter.dll: 1.2}, last check time (long ago), interval 48 hours.
+# The update notifier's variables, last defined first: the strong signature pinned (so
+# the answer's strong signature must verify), notice off, consent 0 (1 for stats-check),
+# hidden {vel_porter.dll: 1.2}, last check time (long ago), interval 48 hours.
 # settings-file is built beside the server.
 stream="$work/profile/configuration/vel_upkeep.dll.cfg"
 consent=0
 [ "$mode" = stats-check ] && consent=1
-"$(dirname "$server")/settings-file" "$stream" install_notice_off=1 stats_consent=$consent \
+"$(dirname "$server")/settings-file" "$stream" strong_signature_pinned=1 install_notice_off=1 stats_consent=$consent \
   hidden_updates=vel_porter.dll=1.2 last_check_time=116444736000000000 check_interval_hours=48 || exit 1
 cp "$stream" "$work/stored.cfg"
 

@@ -54,14 +54,21 @@ INTERVAL = "7EEE13A4-654B-4C14-AFE0-6CEC024839C1"
 LAST_CHECK = "B45F74A9-A965-41E6-8E81-00B2119C095D"
 HIDDEN = "1FB50F4F-1BD4-4F01-B065-D227F67FDA62"
 CONSENT = "89CFC434-E4FB-4707-93EC-E868D2F1614A"
+PINNED = "3C1F6B2E-8D4A-4E7B-9A51-6F0D2C8B7E43"
 
 
-def upkeep_stream(interval=0, last_check=0, hidden=None, consent=0):
+def upkeep_stream(interval=0, last_check=0, hidden=None, consent=0, pinned=None):
     """The notifier's stored variables (the order does not matter when reading)."""
     hidden = hidden or {}
     entries = [f"hidden_updates={k}={v}" for k, v in hidden.items()] or ["hidden_updates="]
-    return settings_stream(f"stats_consent={consent}", *entries, f"last_check_time={last_check}",
+    pin = [] if pinned is None else [f"strong_signature_pinned={int(pinned)}"]
+    return settings_stream(*pin, f"stats_consent={consent}", *entries, f"last_check_time={last_check}",
                            f"check_interval_hours={interval}")
+
+
+def pinned_in(stream):
+    """Whether a stored stream has the strong signature pinned."""
+    return stream.get(PINNED, b"\0")[:1] not in (b"", b"\0")
 
 
 def read_upkeep_stream(data):
@@ -318,6 +325,113 @@ class UpdateCheckTests(unittest.TestCase):
         server = self.server(key=os.path.join(keys, "other-private.pem"))
         code, lines, _ = self.manual_check(server.port, upkeep_stream())
         self.assertEqual(["[Autoupdate] I/O error: Invalid content signature."], self.checks_in(lines))
+
+    def test_strong_signature(self):
+        # Each case: the server's strong key and fault, whether the strong signature was
+        # pinned before, the check's line, and whether it is pinned after.
+        found = "[Autoupdate] 2 updated component(s) found."
+        invalid = "[Autoupdate] I/O error: Invalid strong content signature."
+        not_found = "[Autoupdate] I/O error: Strong content signature not found."
+        cases = [
+            ("valid", {}, False, found, True),
+            ("valid, pinned", {}, True, found, True),
+            ("invalid", {"fault": "strong-bad-signature"}, False, invalid, False),
+            ("made with another strong key", {"fault": "strong-other-key"}, False, invalid, False),
+            ("header present but malformed", {"fault": "strong-malformed"}, False, invalid, False),
+            ("invalid, pinned", {"fault": "strong-bad-signature"}, True, invalid, True),
+            ("missing before pinning", {"strong_key": None}, False, found, False),
+            ("left out before pinning", {"fault": "strong-missing"}, False, found, False),
+            ("missing after pinning", {"strong_key": None}, True, not_found, True),
+            ("left out after pinning", {"fault": "strong-missing"}, True, not_found, True),
+        ]
+        for what, server_options, pinned_before, line, pinned_after in cases:
+            with self.subTest(what=what):
+                server = self.server(**server_options)
+                code, lines, after = self.manual_check(server.port, upkeep_stream(pinned=pinned_before),
+                                                       wait_for=line)
+                self.assertEqual([line], self.checks_in(lines))
+                self.assertEqual(pinned_after, pinned_in(after))
+                if line != found:
+                    self.assert_line(lines, FAILED_BOX)
+
+    def test_pin_survives_a_restart_and_a_damaged_configuration(self):
+        profile = self.profile()
+        strong = self.server()
+        weak = self.server(strong_key=None)
+        stored = os.path.join(profile, "configuration", "vel_upkeep.dll.cfg")
+        checks = ["--menu", MENU, "--wait-console", "[Autoupdate] ", "--script-dialogs"]
+        # First run: the strong signature verifies and is pinned; the host saves it.
+        code, lines, after = run_host(profile, strong.port, *checks, stream=upkeep_stream())
+        self.assertEqual(["[Autoupdate] 2 updated component(s) found."], self.checks_in(lines))
+        self.assertTrue(pinned_in(after))
+        # Next run, loaded from the saved configuration: a server without the strong
+        # signature is refused.
+        code, lines, _ = run_host(profile, weak.port, *checks)
+        self.assertEqual(["[Autoupdate] I/O error: Strong content signature not found."], self.checks_in(lines))
+        # A configuration damaged after the pin (a record's length runs past the end):
+        # the host reports the damage, the pin read before it holds.
+        with open(stored, "rb") as f:
+            data = bytearray(f.read())
+        self.assertEqual(PINNED, str(uuid.UUID(bytes_le=bytes(data[:16]))).upper(), "the pin is stored first")
+        second = 20 + struct.unpack("<I", data[16:20])[0]
+        data[second + 16:second + 20] = struct.pack("<I", 0x7FFFFFFF)
+        with open(stored, "wb") as f:
+            f.write(data)
+        code, lines, _ = run_host(profile, weak.port, *checks)
+        self.assertTrue(any(line.startswith("Configuration of vel_upkeep.dll is damaged") for line in lines),
+                        "\n".join(lines))
+        self.assertEqual(["[Autoupdate] I/O error: Strong content signature not found."], self.checks_in(lines))
+        # A configuration cut inside the pin's own record loses the pin, as a new
+        # installation has none: answers are taken as before, and the next strong
+        # signature pins again.
+        with open(stored, "wb") as f:
+            f.write(data[:18])
+        code, lines, after = run_host(profile, weak.port, *checks)
+        self.assertEqual(["[Autoupdate] 2 updated component(s) found."], self.checks_in(lines))
+        self.assertFalse(pinned_in(after))
+        code, lines, after = run_host(profile, strong.port, *checks)
+        self.assertTrue(pinned_in(after))
+
+    def test_build_that_requires_the_strong_signature_from_the_start(self):
+        components = os.path.join(BIN, "components-strong-required")
+        self.assertTrue(os.path.exists(os.path.join(components, "vel_upkeep.dll")), components)
+        cases = [
+            ("server without a strong key", {"strong_key": None},
+             "[Autoupdate] I/O error: Strong content signature not found.", False),
+            ("strong signature left out", {"fault": "strong-missing"},
+             "[Autoupdate] I/O error: Strong content signature not found.", False),
+            ("strong signature valid", {}, "[Autoupdate] 1 updated component(s) found.", True),
+        ]
+        for what, server_options, line, pinned_after in cases:
+            with self.subTest(what=what):
+                server = self.server(**server_options)
+                code, lines, after = run_host(self.profile(), server.port, "--menu", MENU, "--wait-console",
+                                              "[Autoupdate] ", "--script-dialogs", stream=upkeep_stream(),
+                                              components=components)
+                self.assertEqual([line], self.checks_in(lines))
+                self.assertEqual(pinned_after, pinned_in(after))
+
+    def test_answers_that_do_not_match_the_request(self):
+        # The request names the host, its helper library and both components; each fault
+        # answers a request that differs from it. The replay key and both signatures are valid.
+        prefix = re.escape("[Autoupdate] Data processing error: ")
+        cases = [
+            ("entry-other-file", prefix + r'Update entry 1 \("[^"]+x" [^)]+\) is not a component of the request\.'),
+            ("entry-other-version",
+             prefix + r'Update entry 1 \("[^"]+" [^)]+\) is not a component of the request\.'),
+            ("entry-extra",
+             prefix + r'Update entry 5 \("extra_component\.dll" [^)]+\) is not a component of the request\.'),
+            ("entry-missing", prefix + r'The answer has no entry for the component "[^"]+" [^ ]+ of the request\.'),
+        ]
+        for fault, pattern in cases:
+            with self.subTest(fault=fault):
+                server = self.server(fault=fault)
+                code, lines, after = self.manual_check(server.port, upkeep_stream(), wait_for="[message box]")
+                checks = self.checks_in(lines)
+                self.assertEqual(1, len(checks), checks)
+                self.assertRegex(checks[0], "^" + pattern + "$")
+                self.assert_line(lines, FAILED_BOX)
+                self.assertEqual(0, struct.unpack("<Q", after[LAST_CHECK])[0])
 
     def test_server_down(self):
         code, lines, _ = self.manual_check(closed_port(), upkeep_stream(), wait_for="[message box]")

@@ -2,7 +2,8 @@
 
 UpdateServer(program, folder, catalogue=...) imports the catalogue text into
 folder/catalogue.db and serves it; UpdateServer(program, folder, db=...) serves a
-database made beforehand. Either waits until the server listens; `port` is its port,
+database made beforehand. It signs with the development keys unless `key` or
+`strong_key` names others (strong_key=None: a server without a strong key). Either waits until the server listens; `port` is its port,
 `log()` its output so far (folder/server.log), `stop()` ends it and answers the log."""
 import os
 import subprocess
@@ -10,12 +11,13 @@ import time
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DEV_KEY = os.path.join(ROOT, "server", "dev-keys", "development-only-update-key-private.pem")
+DEV_STRONG_KEY = os.path.join(ROOT, "server", "dev-keys", "development-only-update-key-strong-private.pem")
 PUBLIC_URL = "http://updates.tendwell.test/au"
 
 
 class UpdateServer:
-    def __init__(self, program, folder, catalogue=None, db=None, key=DEV_KEY, public_url=PUBLIC_URL, port=0,
-                 extra=(), seconds=10):
+    def __init__(self, program, folder, catalogue=None, db=None, key=DEV_KEY, strong_key=DEV_STRONG_KEY,
+                 public_url=PUBLIC_URL, port=0, extra=(), seconds=10):
         os.makedirs(folder, exist_ok=True)
         self.log_path = os.path.join(folder, "server.log")
         if catalogue is not None:
@@ -29,9 +31,10 @@ class UpdateServer:
             subprocess.run([program, "catalogue", "import", "--db", db, "--from", catalogue_path], check=True,
                            capture_output=True)
         self.db = db
+        strong = ["--strong-key", strong_key] if strong_key else []
         with open(self.log_path, "w") as log:
-            self.process = subprocess.Popen([program, "serve", "--db", db, "--key", key, "--public-url", public_url,
-                                             "--port", str(port), *extra],
+            self.process = subprocess.Popen([program, "serve", "--db", db, "--key", key, *strong,
+                                             "--public-url", public_url, "--port", str(port), *extra],
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         self.port = self._wait_until_listening(seconds)
 

@@ -168,6 +168,41 @@ TEST(AnswerRules, UpdateEntries) {
     }
 }
 
+TEST(AnswerRules, EntriesMustAnswerTheRequest) {
+    // The request names a.dll 1.0, b.dll 2.0 and, twice, dup.dll 1.
+    const std::string request =
+        R"({"c":[["a.dll","A","1.0"],["b.dll","B","2.0"],["dup.dll","D","1"],["dup.dll","D","1"]],"key":"k"})";
+    auto entry = [](const char* file, const char* version) {
+        return std::string(R"({"state":0,"name":"N","fileName":")") + file + R"(","curVersion":")" + version + "\"}";
+    };
+    const std::string a = entry("a.dll", "1.0"), b = entry("b.dll", "2.0"), dup = entry("dup.dll", "1");
+    const struct {
+        std::string updates;
+        const char* error;
+    } cases[] = {
+        {a + "," + b + "," + dup + "," + dup, ""},
+        {b + "," + dup + "," + a + "," + dup, ""},  // any order
+        {entry("A.DLL", "1.0") + "," + b + "," + dup + "," + dup,
+         R"(Update entry 1 ("A.DLL" 1.0) is not a component of the request.)"},
+        {a + "," + entry("b.dll", "2.0 ") + "," + dup + "," + dup,
+         R"(Update entry 2 ("b.dll" 2.0 ) is not a component of the request.)"},
+        {a + "," + b + "," + dup + "," + dup + "," + entry("extra.dll", "1"),
+         R"(Update entry 5 ("extra.dll" 1) is not a component of the request.)"},
+        {a + "," + a + "," + b + "," + dup + "," + dup, R"(Update entry 2 ("a.dll" 1.0) answers a component twice.)"},
+        {a + "," + dup + "," + dup, R"(The answer has no entry for the component "b.dll" 2.0 of the request.)"},
+        {a + "," + b + "," + dup, R"(The answer has no entry for the component "dup.dll" 1 of the request.)"},
+        {"", R"(The answer has no entry for the component "a.dll" 1.0 of the request.)"},
+    };
+    for (const auto& c : cases) {
+        JSONValuePtr answer = parse(R"({"version":"1.1","updates":[)" + c.updates + "]}");
+        EXPECT_EQ(c.error, error_of([&] { check_answer_matches_request(*answer, *parse(request)); })) << c.updates;
+    }
+    // A request without components is answered by an empty list only.
+    JSONValuePtr empty_request = parse(R"({"c":[]})");
+    EXPECT_EQ("", error_of([&] { check_answer_matches_request(*parse(R"({"updates":[]})"), *empty_request); }));
+    EXPECT_NE("", error_of([&] { check_answer_matches_request(*parse("{\"updates\":[" + a + "]}"), *empty_request); }));
+}
+
 TEST(AnswerRules, HiddenUpdatesFollowTheOfferedVersion) {
     JSONValuePtr answer = parse(
         "{\"updates\":["

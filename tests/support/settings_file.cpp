@@ -20,6 +20,7 @@ const std::pair<const char*, cfg_var*> kVariables[] = {
     {"hidden_updates", &cfg_hidden_updates},
     {"stats_consent", &cfg_stats_consent},
     {"install_notice_off", &cfg_install_notice_off},
+    {"strong_signature_pinned", &cfg_strong_signature_pinned},
     {"device_paths", &cfg_device_paths},
     {"tag_sources", &cfg_tag_sources},
     {"last_destination", &cfg_last_destination},

@@ -16,6 +16,7 @@ bytes record(const char* id, const bytes& payload) { return stream_bytes::record
 // its variables (the last defined first).
 bytes upkeep_stream() {
     return cat({
+        record("{3C1F6B2E-8D4A-4E7B-9A51-6F0D2C8B7E43}", {1}),
         record("{8A44DBFF-F173-4C31-8136-92EA4C9CDFAA}", {1}),
         record("{89CFC434-E4FB-4707-93EC-E868D2F1614A}", u32(0)),
         record("{1FB50F4F-1BD4-4F01-B065-D227F67FDA62}",
@@ -79,6 +80,7 @@ TEST(ConfigPersistence, UnknownRecordsAreDroppedAndMissingOnesWritten) {
     write_file(scratch.sub(L"profile\\configuration\\vel_upkeep.dll.cfg"), stored);
     { host_run run(scratch, {L"vel_upkeep.dll"}); }
     bytes expected = cat({
+        record("{3C1F6B2E-8D4A-4E7B-9A51-6F0D2C8B7E43}", {0}),
         record("{8A44DBFF-F173-4C31-8136-92EA4C9CDFAA}", {0}),
         record("{89CFC434-E4FB-4707-93EC-E868D2F1614A}", u32(2)),
         record("{1FB50F4F-1BD4-4F01-B065-D227F67FDA62}", u32(0)),

@@ -31,6 +31,7 @@ void AUGULT::body() {
             JSONValuePtr answer = sendRequest(request);
             check_answer_version(*answer);
             check_answer_updates(*answer);
+            check_answer_matches_request(*answer, *request);
             m_abort.check();
             m_document = answer;
         } catch (const JSONParserException& e) {
@@ -52,6 +53,8 @@ void AUGULT::body() {
 void AUGULT::CB() {
     uCallStackTracker marker("AUGULT::CB");
     assert_main_thread();
+    // A verified strong signature pins, whatever else the answer held.
+    if (m_strong_verified && !cfg_strong_signature_pinned) cfg_strong_signature_pinned = true;
     JSONValuePtr answer = std::move(m_document);
     if (!answer) {
         if (m_manual)

@@ -1,5 +1,6 @@
 // sendRequest: posts one check, and accepts the answer only with a valid signature
-// over the exact body bytes and the echoed replay key.
+// over the exact body bytes, a valid strong signature where one is sent or required,
+// and the echoed replay key.
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -19,11 +20,14 @@
 #include "protocol/update_request_document.h"
 #include "update_check_win.h"
 #include "update_endpoint.h"
+#include "strong_signature_win.h"
 #include "update_public_key.h"
+#include "update_strong_public_key.h"
 
 namespace {
 
 static_assert(sizeof(kUpdatePublicKeyBlob) == 84, "the update key blob is a 512-bit RSA public key blob");
+static_assert(sizeof(kUpdateStrongPublicKey) == 64, "the strong key is a P-256 public point");
 
 // Verifies the RSA/SHA-1 signature (most significant byte first) of the body.
 void verify_signature(const std::vector<uint8_t>& body, std::vector<uint8_t> signature) {
@@ -49,6 +53,22 @@ void verify_signature(const std::vector<uint8_t>& body, std::vector<uint8_t> sig
             throw vellora_io::exception_io_data("Invalid content signature.");
         throw_win32(error);
     }
+}
+
+// Checks the strong signature header's value against the body. Answers whether a
+// strong signature was checked; throws when one is required and missing, or is sent
+// and does not verify.
+bool verify_strong_signature(const std::vector<uint8_t>& body, const std::string& header, bool required) {
+    if (header.empty()) {
+        if (required) throw vellora_io::exception_io_data("Strong content signature not found.");
+        return false;
+    }
+    // A system that cannot check it can only ignore it, unless it is required.
+    if (!required && !strong_signatures_checkable()) return false;
+    std::optional<std::vector<uint8_t>> signature = decode_signature_base64(header);
+    if (!signature || !strong_signature_valid(body, *signature, kUpdateStrongPublicKey))
+        throw vellora_io::exception_io_data("Invalid strong content signature.");
+    return true;
 }
 
 }  // namespace
@@ -94,6 +114,9 @@ JSONValuePtr AUGULT::sendRequest(const JSONValuePtr& request) {
     if (length) response->read_object(body.data(), length, m_abort);
 
     verify_signature(body, std::move(*signature));
+    string_sink_std strong_header;
+    if (!reply->get_http_header(update_protocol::kStrongSignatureHeader, strong_header)) strong_header.str().clear();
+    if (verify_strong_signature(body, strong_header.str(), m_strong_required)) m_strong_verified = true;
     std::string answer_text = raw_inflate(body.data(), body.size());
     JSONValuePtr answer = JSONParse(answer_text.data(), answer_text.size());
 

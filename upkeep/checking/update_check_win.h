@@ -31,7 +31,9 @@ private:
 
 class AUGULT : public main_thread_callback {
 public:
-    explicit AUGULT(bool manual) : m_manual(manual) {}
+    // `strong_required`: answers without a valid strong signature are refused (the
+    // build requires it, or an earlier answer's strong signature was verified).
+    AUGULT(bool manual, bool strong_required) : m_manual(manual), m_strong_required(strong_required) {}
     // Waits without time limit for the worker thread to end (unless this is the
     // worker itself), then lets the document and the event go.
     ~AUGULT();
@@ -61,6 +63,9 @@ private:
     JSONValuePtr sendRequest(const JSONValuePtr& request);
 
     const bool m_manual;
+    const bool m_strong_required;
+    // Set by the worker once the answer's strong signature verified; read by CB.
+    std::atomic<bool> m_strong_verified{false};
     check_abort m_abort;
     // The request until the worker takes it; then the answer, or none after a failure.
     JSONValuePtr m_document;

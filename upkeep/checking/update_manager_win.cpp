@@ -12,6 +12,7 @@
 #include "frame/service_factory.h"
 #include "frame/service_impl.h"
 #include "frame/utf16_win.h"
+#include "strong_signature_policy.h"
 #include "update_check_notify_win.h"
 #include "upkeep_config.h"
 
@@ -89,7 +90,7 @@ void AUM::start_check(bool manual) {
     }
     if (!check_notify().may_start_check(manual)) return;
     try {
-        m_current = service_new<AUGULT, AUGULT>(manual);
+        m_current = service_new<AUGULT, AUGULT>(manual, kStrongSignatureRequiredFromStart || cfg_strong_signature_pinned);
         m_current->prepare();
         m_current->start_worker();
         m_in_progress = true;

@@ -15,6 +15,8 @@ extern cfg_string_map cfg_hidden_updates;
 extern cfg_int_t<int32_t> cfg_stats_consent;
 // The install notice is not to be shown again.
 extern cfg_bool cfg_install_notice_off;
+// An answer's strong signature has verified: from now on every answer needs one.
+extern cfg_bool cfg_strong_signature_pinned;
 
 // Values of cfg_stats_consent.
 enum : int32_t { stats_consent_refused = 0, stats_consent_given = 1, stats_consent_not_asked = 2 };
