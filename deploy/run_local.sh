@@ -4,15 +4,17 @@
 # Every process it starts is recorded in DIR (PID, port, log); `stop` ends exactly those.
 #
 #   deploy/run_local.sh start  [--nodes N] [--dir DIR] [--build BUILD] [--key PRIVATE.pem]
-#                              [--catalogue FILE] [--public-url URL] [--store postgresql|sqlite]
+#                              [--strong-key STRONG-PRIVATE.pem] [--catalogue FILE] [--public-url URL]
+#                              [--store postgresql|sqlite]
 #                              [--operators "ADDRESS ..."] [--check-rate N]
 #                              [--statistics-rate N] [--statistics-burst N]
 #   deploy/run_local.sh status [--dir DIR]        what runs, and /health of each part
 #   deploy/run_local.sh stop   [--dir DIR]
 #   deploy/run_local.sh start-node K [--dir DIR]  node K again, on its port (after a stop or a kill)
 #
-# Defaults: 2 nodes, DIR build/deploy, BUILD build/native, the development key in
-# server/dev-keys, scripts/demo/catalogue.json. --store sqlite gives each node SQLite
+# Defaults: 2 nodes, DIR build/deploy, BUILD build/native, the development keys (RSA
+# and strong) in server/dev-keys, scripts/demo/catalogue.json. Every node signs with
+# both keys. --store sqlite gives each node SQLite
 # files of its own instead of the shared PostgreSQL (no shared catalogue or statistics:
 # for comparison only). `start` prints the balancer's URL and the nodes' ports; they
 # are also in DIR/balancer.port and DIR/node-K.port.
@@ -48,6 +50,7 @@ if [ "$command" = start-node ]; then
 fi
 nodes=2 dir=$root/build/deploy build=$root/build/native store=postgresql
 key=$root/server/dev-keys/development-only-update-key-private.pem
+strong_key=$root/server/dev-keys/development-only-update-key-strong-private.pem
 catalogue=$root/scripts/demo/catalogue.json
 public_url=http://updates.tendwell.test/au
 operators="127.0.0.1 ::1" check_rate=600 statistics_rate='' statistics_burst=''
@@ -60,6 +63,7 @@ while [ $# -gt 0 ]; do
     --dir) dir=$2 ;;
     --build) build=$2 ;;
     --key) key=$2 ;;
+    --strong-key) strong_key=$2 ;;
     --catalogue) catalogue=$2 ;;
     --public-url) public_url=$2 ;;
     --store) store=$2 ;;
@@ -132,7 +136,8 @@ node_db() {
 start_node() {
   local k=$1 log=$dir/node-$1.log
   # The balancer reaches the nodes from 127.0.0.1 and names the client in X-Forwarded-For.
-  local args=(--db "$(node_db "$k")" --key "$key" --public-url "$public_url" --listen 127.0.0.1 --port "$2"
+  local args=(--db "$(node_db "$k")" --key "$key" --strong-key "$strong_key" --public-url "$public_url"
+    --listen 127.0.0.1 --port "$2"
     --trusted-proxy 127.0.0.1)
   [ -z "$statistics_rate" ] || args+=(--statistics-rate "$statistics_rate")
   [ -z "$statistics_burst" ] || args+=(--statistics-burst "$statistics_burst")
@@ -159,7 +164,7 @@ EOF
 }
 
 save_settings() {
-  declare -p nodes build key catalogue public_url store pg_port db_uri balancer_port operators check_rate \
+  declare -p nodes build key strong_key catalogue public_url store pg_port db_uri balancer_port operators check_rate \
     statistics_rate statistics_burst >"$settings"
 }
 
@@ -169,9 +174,10 @@ start_all() {
   [[ "$check_rate" =~ ^[1-9][0-9]*$ ]] || die "--check-rate needs a positive number"
   [[ "$operators" =~ ^[0-9A-Fa-f.:/\ ]+$ ]] || die "--operators needs addresses or networks (e.g. \"127.0.0.1 10.0.0.0/8\")"
   [ -r "$key" ] || die "no key $key"
+  [ -r "$strong_key" ] || die "no strong key $strong_key"
   [ -r "$catalogue" ] || die "no catalogue $catalogue"
   command -v haproxy >/dev/null || die "haproxy is not installed (scripts/setup.sh installs it)"
-  key=$(realpath "$key") catalogue=$(realpath "$catalogue")
+  key=$(realpath "$key") strong_key=$(realpath "$strong_key") catalogue=$(realpath "$catalogue")
   db_uri= pg_port=
   if [ "$store" = postgresql ]; then
     [ -x "$root/deploy/postgres_local.sh" ] || die "deploy/postgres_local.sh is missing: use --store sqlite"

@@ -1,5 +1,7 @@
 #include "server/command_line.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "server/store/store_location.h"
@@ -71,6 +73,8 @@ void parse_serve(argument_reader& in, command_line& c) {
             c.db_path = in.value_of(option);
         else if (option == "--key")
             c.key_path = in.value_of(option);
+        else if (option == "--strong-key")
+            c.strong_key_path = in.value_of(option);
         else if (option == "--stats-db")
             c.statistics_db_path = in.value_of(option);
         else if (option == "--public-url")
@@ -98,6 +102,9 @@ void parse_serve(argument_reader& in, command_line& c) {
     if (is_postgres_uri(c.db_path) && !c.statistics_db_path.empty())
         throw std::invalid_argument("--stats-db is for SQLite: with PostgreSQL the statistics share its database");
     if (c.key_path.empty()) throw std::invalid_argument("serve needs --key");
+    if (needs_strong_key(c.fault) && c.strong_key_path.empty())
+        throw std::invalid_argument("test fault " + std::string(test_fault_name(c.fault)) +
+                                    " breaks the strong signature: it needs --strong-key");
     if (c.public_url.empty()) throw std::invalid_argument("serve needs --public-url");
 }
 
@@ -108,6 +115,8 @@ void parse_keygen(argument_reader& in, command_line& c) {
             c.key_folder = in.value_of(option);
         else if (option == "--prefix")
             c.key_prefix = in.value_of(option);
+        else if (option == "--strong-only")
+            c.strong_key_only = true;
         else
             throw std::invalid_argument("unknown option " + option + " for keygen");
     }
@@ -198,12 +207,16 @@ std::string usage_text() {
         "update-server: answers and signs the update checks of the Tendwell component.\n"
         "\n"
         "  update-server serve --db FILE|URI --key PRIVATE.pem --public-url URL [--stats-db FILE]\n"
-        "                      [--listen ADDRESS] [--port N] [--message TEXT] [--test-fault NAME]\n"
+        "                      [--strong-key STRONG-PRIVATE.pem] [--listen ADDRESS] [--port N]\n"
+        "                      [--message TEXT] [--test-fault NAME]\n"
         "                      [--statistics-rate N] [--statistics-burst N] [--trusted-proxy ADDRESS]...\n"
         "                      [--statistics-count-days N]\n"
         "      Serves POST /au. --public-url is the endpoint URL exactly as the client was\n"
         "      built with it (e.g. http://updates.tendwell.test/au): answers echo the\n"
-        "      client's replay key followed by it. --listen defaults to 127.0.0.1, --port\n"
+        "      client's replay key followed by it. --strong-key (made by keygen) adds to\n"
+        "      every answer a second signature, ECDSA P-256 with SHA-256, sent as\n"
+        "      X-VLRAAU-Signature-ES256; clients that have once seen it verify refuse\n"
+        "      answers without it from then on. --listen defaults to 127.0.0.1, --port\n"
         "      to 8080 (0: any free port). --message adds a message shown to every user.\n"
         "      The statistics of checks (\"s\") are kept in --stats-db (default:\n"
         "      statistics.db beside the catalogue) and shown on GET /stats and /stats.json:\n"
@@ -223,9 +236,12 @@ std::string usage_text() {
         "      SIGHUP reloads the catalogue; SIGINT or SIGTERM stop after the requests in\n"
         "      progress. One JSON log line per request on standard error.\n"
         "\n"
-        "  update-server keygen [--out FOLDER] [--prefix NAME]\n"
+        "  update-server keygen [--out FOLDER] [--prefix NAME] [--strong-only]\n"
         "      Creates a 512-bit RSA update key: NAME-private.pem (keep it secret),\n"
-        "      NAME-public.pem and NAME-public.blob (the 84 bytes the client embeds).\n"
+        "      NAME-public.pem and NAME-public.blob (the 84 bytes the client embeds),\n"
+        "      and a strong key (ECDSA P-256): NAME-strong-private.pem (keep it secret)\n"
+        "      and NAME-strong-public.pem (the client embeds it too). --strong-only\n"
+        "      creates the strong key alone, for a deployment that has its RSA key.\n"
         "      NAME defaults to update-key. Never overwrites existing files.\n"
         "\n"
         "  update-server catalogue import --db FILE|URI [--from CATALOGUE.json]\n"
@@ -250,7 +266,7 @@ std::string usage_text() {
         "  --test-fault NAME: FOR THE CLIENT'S TESTS ONLY, never in deployment. Every valid\n"
         "  request gets a broken answer:\n";
     for (const test_fault_info& info : test_fault_list())
-        text += "      " + std::string(info.name) + std::string(18 - std::string(info.name).size(), ' ') +
+        text += "      " + std::string(info.name) + std::string(std::max<size_t>(22 - std::strlen(info.name), 1), ' ') +
                 info.description + "\n";
     return text;
 }

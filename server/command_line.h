@@ -21,6 +21,7 @@ struct command_line {
     std::string db_path;
     std::string statistics_db_path;  // serve, db migrate; empty: statistics.db beside the catalogue
     std::string key_path;
+    std::string strong_key_path;  // serve: empty for none (answers carry the RSA signature only)
     std::string public_url;
     std::optional<std::string> message;
     test_fault fault = test_fault::none;
@@ -35,6 +36,7 @@ struct command_line {
     // keygen: where the key files go and how their names begin
     std::string key_folder = ".";
     std::string key_prefix = "update-key";
+    bool strong_key_only = false;  // keygen --strong-only: the strong key pair alone
 
     // catalogue import/export, statistics export: the JSON file ("-" or none: standard
     // input/output)

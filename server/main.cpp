@@ -18,9 +18,13 @@
 namespace {
 
 int run_keygen(const command_line& options) {
-    key_file_names names = write_new_key_files(options.key_folder, options.key_prefix);
-    std::cout << "Wrote " << names.private_pem << " (private: keep it secret), " << names.public_pem << " and "
-              << names.public_blob << "\n";
+    key_file_names names = write_new_key_files(options.key_folder, options.key_prefix,
+                                               options.strong_key_only ? new_keys::strong_only : new_keys::both);
+    if (!options.strong_key_only)
+        std::cout << "Wrote " << names.private_pem << " (private: keep it secret), " << names.public_pem << " and "
+                  << names.public_blob << "\n";
+    std::cout << "Wrote " << names.strong_private_pem << " (private: keep it secret) and " << names.strong_public_pem
+              << "\n";
     return 0;
 }
 

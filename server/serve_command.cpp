@@ -11,6 +11,7 @@
 #include "server/catalogue/catalogue_listener.h"
 #include "server/exchange/answer_signer.h"
 #include "server/exchange/rsa_keys.h"
+#include "server/exchange/strong_signer.h"
 #include "server/file_io.h"
 #include "server/http/access_log.h"
 #include "server/http/address_rate_limit.h"
@@ -97,6 +98,15 @@ int run_serve_command(const command_line& options) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
     answer_signer signer(load_private_key_pem(read_file(options.key_path)));
+    std::optional<strong_signer> strong;
+    if (!options.strong_key_path.empty()) {
+        std::string pem = read_file(options.strong_key_path);
+        try {
+            strong.emplace(load_strong_private_key_pem(pem));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("--strong-key " + options.strong_key_path + ": " + e.what());
+        }
+    }
     const store_location location = locate_stores(options.db_path, options.statistics_db_path);
     // PostgreSQL: refuses a schema older than this program's (run db migrate).
     auto catalogue = load_catalogue(location);
@@ -104,6 +114,7 @@ int run_serve_command(const command_line& options) {
     exchange_settings settings;
     settings.answer.public_url = options.public_url;
     settings.answer.message = options.message;
+    settings.strong = strong ? &*strong : nullptr;
     settings.fault = options.fault;
 
     // The writer and the page builder each have their own connection to the store.
@@ -129,10 +140,8 @@ int run_serve_command(const command_line& options) {
     std::string detail = options.listen_address + ":" + std::to_string(port) + ", " + std::to_string(known) +
                          " catalogue components, public URL " + options.public_url + ", statistics in " +
                          location.statistics_description();
-    if (options.fault != test_fault::none) {
-        for (const test_fault_info& info : test_fault_list())
-            if (info.fault == options.fault) detail += ", TEST FAULT " + std::string(info.name);
-    }
+    if (strong) detail += ", strong signature";
+    if (options.fault != test_fault::none) detail += ", TEST FAULT " + std::string(test_fault_name(options.fault));
     write_event_log("listening", detail);
 
     publisher.start();

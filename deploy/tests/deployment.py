@@ -1,6 +1,6 @@
 """The reference deployment as the deployment tests use it: started and stopped with
 deploy/run_local.sh in a temporary folder, and update checks posted to it and their
-answers checked as the client checks them (signature, raw deflate, JSON entries)."""
+answers checked as the client checks them (both signatures, raw deflate, JSON entries)."""
 import base64
 import http.client
 import json
@@ -17,6 +17,8 @@ ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUN_LOCAL = os.path.join(ROOT, "deploy", "run_local.sh")
 POSTGRES_LOCAL = os.path.join(ROOT, "deploy", "postgres_local.sh")
 PUBLIC_KEY = os.path.join(ROOT, "server", "dev-keys", "development-only-update-key-public.pem")
+STRONG_PUBLIC_KEY = os.path.join(ROOT, "server", "dev-keys", "development-only-update-key-strong-public.pem")
+STRONG_SIGNATURE_HEADER = "X-VLRAAU-Signature-ES256"
 PUBLIC_URL = "http://updates.tendwell.test/au"
 # The replay key make_update_request writes into every request.
 REQUEST_KEY = "133790000000000000"
@@ -191,6 +193,50 @@ def signature_verifies(body, header, public_key=PUBLIC_KEY):
     return result.returncode == 0 and result.stdout.strip() == b"Verified OK"
 
 
+def der_ecdsa_signature(raw):
+    """The DER form (SEQUENCE of two INTEGERs) of a raw r||s signature, as OpenSSL takes it."""
+    def integer(number):
+        number = number.lstrip(b"\0") or b"\0"
+        if number[0] & 0x80:
+            number = b"\0" + number
+        return b"\x02" + bytes([len(number)]) + number
+    half = len(raw) // 2
+    content = integer(raw[:half]) + integer(raw[half:])
+    return b"\x30" + bytes([len(content)]) + content
+
+
+def strong_signature_verifies(body, header, public_key=STRONG_PUBLIC_KEY):
+    """ECDSA P-256 with SHA-256 over the exact body bytes, the header being standard
+    Base64 of the 64 bytes r||s: checked with python3-cryptography when installed, else
+    with the openssl command, against `public_key` (a PEM file)."""
+    try:
+        raw = base64.b64decode(header, validate=True)
+    except (ValueError, TypeError):
+        return False
+    if len(raw) != 64:
+        return False
+    try:
+        from cryptography.exceptions import InvalidSignature
+        from cryptography.hazmat.primitives import hashes, serialization
+        from cryptography.hazmat.primitives.asymmetric import ec
+    except ImportError:
+        with tempfile.NamedTemporaryFile() as f:
+            f.write(der_ecdsa_signature(raw))
+            f.flush()
+            result = subprocess.run(["openssl", "dgst", "-sha256", "-verify", public_key, "-signature", f.name],
+                                    input=body, capture_output=True, timeout=30)
+        return result.returncode == 0 and result.stdout.strip() == b"Verified OK"
+    with open(public_key, "rb") as f:
+        key = serialization.load_pem_public_key(f.read())
+    if not isinstance(key, ec.EllipticCurvePublicKey) or key.curve.name != "secp256r1":
+        return False
+    try:
+        key.verify(der_ecdsa_signature(raw), body, ec.ECDSA(hashes.SHA256()))
+        return True
+    except InvalidSignature:
+        return False
+
+
 def open_answer(body):
     """The answer's JSON: one complete raw deflate stream and nothing after it."""
     inflater = zlib.decompressobj(-15)
@@ -200,17 +246,23 @@ def open_answer(body):
     return json.loads(text)
 
 
-def answer_fault(headers, body, expected_versions, public_key=PUBLIC_KEY):
+def answer_fault(headers, body, expected_versions, public_key=PUBLIC_KEY, strong_public_key=STRONG_PUBLIC_KEY):
     """What is wrong with a 200 answer to a make_update_request check (None: nothing).
     `expected_versions`: the catalogue's version of each requested component, in
     request order (None: not in the catalogue). The catalogue must not hold a version
     older than the request's, as make_update_request's does not. The signature must
-    verify with `public_key`."""
+    verify with `public_key`, and the strong signature with `strong_public_key` (the
+    deployments sign with a strong key)."""
     header = next((v for k, v in headers.items() if k.lower() == "x-vlraau-signature"), None)
     if header is None:
         return "no signature header"
     if not signature_verifies(body, header, public_key):
         return "the signature does not verify"
+    strong = next((v for k, v in headers.items() if k.lower() == STRONG_SIGNATURE_HEADER.lower()), None)
+    if strong is None:
+        return "no strong signature header"
+    if not strong_signature_verifies(body, strong, strong_public_key):
+        return "the strong signature does not verify"
     try:
         answer = open_answer(body)
     except ValueError as e:

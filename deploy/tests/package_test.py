@@ -3,9 +3,11 @@
 build's program by deploy/package/build_deb.sh, checked by lintian and by
 systemd-analyze verify, installed with dpkg, then started as its systemd unit states
 (this machine runs no systemd: the unit's User=, EnvironmentFile=, ExecStart= and its
-file-system and privilege settings are applied by hand), asked GET /health and a
-signed update check on loopback, stopped, and purged: afterwards nothing of it may be
-left on the machine.
+file-system and privilege settings are applied by hand), asked GET /health and an
+update check on loopback whose answer must carry both signatures (the RSA key's and
+the strong key's, made at installation), stopped, installed again over an
+installation that has only its RSA key (the strong key is added, the RSA key kept),
+and purged: afterwards nothing of it may be left on the machine.
 
 Usage: package_test.py BUILD_DIR     (as root; exits 77 when a tool it needs is missing)
 """
@@ -32,6 +34,8 @@ PACKAGE = USER = "update-server"
 UNIT = "/lib/systemd/system/update-server.service"
 SETTINGS = "/etc/default/update-server"
 KEY_FOLDER = "/etc/update-server"
+STRONG_KEY = os.path.join(KEY_FOLDER, "update-key-strong-private.pem")
+STRONG_PUBLIC_KEY = os.path.join(KEY_FOLDER, "update-key-strong-public.pem")
 STATE_FOLDER = "/var/lib/update-server"
 # Everything the package puts on the machine, its files and what its scripts make.
 LEFT_BEHIND = ["/usr/bin/update-server", UNIT, SETTINGS, KEY_FOLDER, STATE_FOLDER,
@@ -103,12 +107,14 @@ def check_lintian(deb):
 
 
 def check_installed_files():
-    """What postinst made: a system user without login, the key readable by it only."""
+    """What postinst made: a system user without login, the keys readable by it only."""
     user = pwd.getpwnam(USER)
     assert user.pw_uid < 1000 and user.pw_shell.endswith("nologin"), "not a system user: %r" % (user,)
     key = os.stat(os.path.join(KEY_FOLDER, "update-key-private.pem"))
     table = [  # path, owner, group, mode
         (os.path.join(KEY_FOLDER, "update-key-private.pem"), "root", USER, 0o640),
+        (STRONG_KEY, "root", USER, 0o640),
+        (STRONG_PUBLIC_KEY, "root", "root", 0o644),
         (KEY_FOLDER, "root", USER, 0o750),
         (STATE_FOLDER, USER, USER, 0o750),
         (SETTINGS, "root", "root", 0o600),
@@ -117,8 +123,8 @@ def check_installed_files():
         s = os.stat(path)
         seen = (pwd.getpwuid(s.st_uid).pw_name, grp.getgrgid(s.st_gid).gr_name, stat.S_IMODE(s.st_mode))
         assert seen == (owner, group, mode), "%s is %s:%s %o, not %s:%s %o" % ((path,) + seen + (owner, group, mode))
-    assert key.st_size > 0
-    print("installed: user %s (uid %d), key %s:%s 0640" % (USER, user.pw_uid, "root", USER), flush=True)
+    assert key.st_size > 0 and os.stat(STRONG_KEY).st_size > 0
+    print("installed: user %s (uid %d), keys %s:%s 0640" % (USER, user.pw_uid, "root", USER), flush=True)
 
 
 def check_unit(unit):
@@ -128,6 +134,12 @@ def check_unit(unit):
     for key, expected in HARDENING.items():
         assert systemd_unit.setting(unit, key) == expected, "the unit has %s=%r, not %r" % (
             key, systemd_unit.setting(unit, key), expected)
+    # The strong key is passed, also with a settings file kept from a version without it.
+    command = systemd_unit.command_line(systemd_unit.setting(unit, "ExecStart"), systemd_unit.service_environment(unit))
+    assert command[command.index("--strong-key") + 1] == STRONG_KEY, command
+    older = dict(unit, Service=dict(unit["Service"], EnvironmentFile=[]))
+    command = systemd_unit.command_line(systemd_unit.setting(older, "ExecStart"), systemd_unit.service_environment(older))
+    assert command[command.index("--strong-key") + 1] == STRONG_KEY, "without the settings' line: %r" % command
     print("unit: systemd-analyze verify passed; %d hardening settings stated" % len(HARDENING), flush=True)
 
 
@@ -188,7 +200,7 @@ def start_as_unit(unit, log):
     its pid is the node's)."""
     user = pwd.getpwnam(systemd_unit.setting(unit, "User"))
     group = grp.getgrnam(systemd_unit.setting(unit, "Group"))
-    environment = systemd_unit.read_environment_file(systemd_unit.setting(unit, "EnvironmentFile").lstrip("-"))
+    environment = systemd_unit.service_environment(unit)
     state_folders = []
     for name in systemd_unit.setting(unit, "StateDirectory", "").split():
         folder = os.path.join("/var/lib", name)
@@ -249,10 +261,15 @@ def check_node(process, port, work, log_path):
     code, headers, body = d.post_check(port, open(body_path, "rb").read())
     assert code == 200, "the check was answered %d" % code
     fault = d.answer_fault(headers, body, d.expected_versions(os.path.join(work, "catalogue.json"), COMPONENTS),
-                           public_key=os.path.join(KEY_FOLDER, "update-key-public.pem"))
+                           public_key=os.path.join(KEY_FOLDER, "update-key-public.pem"),
+                           strong_public_key=STRONG_PUBLIC_KEY)
     assert fault is None, "the answer to the check: " + fault
+    # The strong header is checked against the installed key, not the development one.
+    strong = next(v for k, v in headers.items() if k.lower() == d.STRONG_SIGNATURE_HEADER.lower())
+    assert not d.strong_signature_verifies(body, strong), \
+        "the installed strong key is the development key"
     print("node on port %d as %s: /health %r; a check of %d components answered 200, signed with the "
-          "package's key" % (port, USER, health, COMPONENTS), flush=True)
+          "package's RSA and strong keys" % (port, USER, health, COMPONENTS), flush=True)
 
 
 def stop(process):
@@ -266,20 +283,32 @@ def stop(process):
 
 
 def check_key_kept(deb):
-    """The key is made once: installing again keeps it, and so does removing the package
-    without purging it (with the settings and the state folder), since clients embed its
-    public half."""
+    """The keys are made once: installing again keeps them, and so does removing the
+    package without purging it (with the settings and the state folder), since clients
+    embed their public halves. An installation with the RSA key alone (from a version
+    without the strong key) gets a strong key beside it."""
     key_path = os.path.join(KEY_FOLDER, "update-key-private.pem")
     key = open(key_path, "rb").read()
+    strong = open(STRONG_KEY, "rb").read()
     run("dpkg", "--install", deb)
     assert open(key_path, "rb").read() == key, "installing again replaced the key"
+    assert open(STRONG_KEY, "rb").read() == strong, "installing again replaced the strong key"
+    os.remove(STRONG_KEY)
+    os.remove(STRONG_PUBLIC_KEY)
+    output = run("dpkg", "--install", deb)
+    assert "made a new strong key" in output and "made a new update key" not in output, output
+    assert open(key_path, "rb").read() == key, "adding the strong key replaced the RSA key"
+    check_installed_files()
+    strong = open(STRONG_KEY, "rb").read()
     run("dpkg", "--remove", PACKAGE)
     assert not os.path.exists("/usr/bin/update-server"), "remove left the program"
-    gone = [path for path in (key_path, SETTINGS, os.path.join(STATE_FOLDER, "catalogue.db"))
+    gone = [path for path in (key_path, STRONG_KEY, SETTINGS, os.path.join(STATE_FOLDER, "catalogue.db"))
             if not os.path.exists(path)]
     assert not gone, "remove (without purge) took %s" % ", ".join(gone)
     assert open(key_path, "rb").read() == key, "removing replaced the key"
-    print("installed again and removed: the key, the settings and the state folder kept", flush=True)
+    assert open(STRONG_KEY, "rb").read() == strong, "removing replaced the strong key"
+    print("installed again (a strong key added to the RSA key alone) and removed: the keys, the settings and the "
+          "state folder kept", flush=True)
 
 
 def check_purged():

@@ -1,6 +1,8 @@
 """A systemd service unit read as systemd reads it, for machines where no systemd runs:
-its settings, its EnvironmentFile= and its ExecStart= command line with the variables
-expanded, so that a test can start the service's program as the unit states it."""
+its settings, its Environment= and EnvironmentFile= and its ExecStart= command line
+with the variables expanded, so that a test can start the service's program as the
+unit states it."""
+import os
 import re
 import shlex
 
@@ -44,6 +46,26 @@ def read_environment_file(path):
         if len(value) >= 2 and value[0] == value[-1] and value[0] in "'\"":
             value = value[1:-1]
         environment[name.strip()] = value
+    return environment
+
+
+def service_environment(unit):
+    """The service's variables as systemd sets them: Environment= assignments (each
+    value split into NAME=value words, quotes respected), then the EnvironmentFile=
+    (a leading "-": it may be missing), whose values win."""
+    environment = {}
+    for value in unit.get("Service", {}).get("Environment", []):
+        for word in shlex.split(value):
+            name, equals, text = word.partition("=")
+            if not equals:
+                raise ValueError("Environment=: not NAME=value: %r" % word)
+            environment[name] = text
+    path = setting(unit, "EnvironmentFile")
+    if path is not None:
+        optional = path.startswith("-")
+        path = path.lstrip("-")
+        if not (optional and not os.path.exists(path)):
+            environment.update(read_environment_file(path))
     return environment
 
 

@@ -3,8 +3,10 @@
 # COMPONENTS components and posts a check of all of them, prebuilt as the client
 # builds it, with wrk for DURATION seconds over CONNECTIONS connections. STATISTICS=1
 # adds a statistics object ("s") to the request, as a consenting user's client sends it.
+# STRONG=1 (the default) serves with the development strong key, so every answer
+# carries both signatures; STRONG=0 signs with the RSA key only.
 #   server/bench/check_rate.sh [BUILD_DIR]   (default build/server)
-#   COMPONENTS=200 DURATION=10 CONNECTIONS=8 THREADS=2 STATISTICS=0
+#   COMPONENTS=200 DURATION=10 CONNECTIONS=8 THREADS=2 STATISTICS=0 STRONG=1
 # For figures without sanitizer overhead, use a build configured with
 #   cmake --preset native -B build/server-bench -DVL_SANITIZE=OFF -DVL_FUZZ=OFF -DCMAKE_BUILD_TYPE=Release
 set -euo pipefail
@@ -32,10 +34,12 @@ trap cleanup EXIT
 "$maker" "$body_kind" "$components" "$work/body.bin"
 "$server" catalogue import --db "$work/catalogue.db" --from "$work/catalogue.json" 2>/dev/null
 source scripts/update_server.sh
-update_server_start "$server" "$work/server.log" --db "$work/catalogue.db"
+strong=()
+[ "${STRONG:-1}" = 0 ] || strong=(--strong-key server/dev-keys/development-only-update-key-strong-private.pem)
+update_server_start "$server" "$work/server.log" --db "$work/catalogue.db" "${strong[@]}"
 pid=$update_server_pid port=$update_server_port
 
-echo "request: $components components$([ "$body_kind" = body+s ] && echo " and statistics"), $(stat -c %s "$work/body.bin") bytes posted"
+echo "request: $components components$([ "$body_kind" = body+s ] && echo " and statistics"), $(stat -c %s "$work/body.bin") bytes posted; signatures: $([ ${#strong[@]} = 0 ] && echo "RSA only" || echo "RSA and strong")"
 BODY_FILE="$work/body.bin" wrk -t"$threads" -c"$connections" -d"${duration}s" --latency \
   -s server/bench/post_body.lua "http://127.0.0.1:$port/au"
 echo "answers logged: $(grep -c '"status":200' "$work/server.log"), refusals: $(grep -c '"status":[45]' "$work/server.log" || true)"

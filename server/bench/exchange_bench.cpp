@@ -17,12 +17,13 @@
 
 namespace {
 
-void answer_check(benchmark::State& state, bool with_statistics) {
+void answer_check(benchmark::State& state, bool with_statistics, bool strong = false) {
     const size_t count = static_cast<size_t>(state.range(0));
     const catalogue_index catalogue(numbered_catalogue(count));
     const std::string field = client_field(client_request_text(*client_request_document(
         numbered_components(count), "133790000000000000", 1, with_statistics ? sample_statistics() : nullptr)));
-    const exchange_settings settings = test_settings();
+    exchange_settings settings = test_settings();
+    if (strong) settings.strong = &dev_strong_signer();
     size_t answer_bytes = 0;
     for (auto _ : state) {
         exchange_result result = answer_update_field(field, catalogue, dev_signer(), settings);
@@ -57,12 +58,21 @@ void BM_SignAnswer(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(dev_signer().signature_header(body));
 }
 
+// The same with the strong signature, ECDSA P-256 with SHA-256.
+void BM_StrongSignAnswer(benchmark::State& state) {
+    const std::string body(3400, 'b');
+    for (auto _ : state) benchmark::DoNotOptimize(dev_strong_signer().signature_header(body));
+}
+
 void BM_AnswerUpdateField(benchmark::State& state) { answer_check(state, false); }
+void BM_AnswerUpdateFieldBothSignatures(benchmark::State& state) { answer_check(state, false, true); }
 void BM_AnswerUpdateFieldWithStatistics(benchmark::State& state) { answer_check(state, true); }
 
 BENCHMARK(BM_AnswerUpdateField)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnswerUpdateFieldBothSignatures)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnswerUpdateFieldWithStatistics)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SignAnswer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrongSignAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompressAnswer)->DenseRange(1, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,10 +2,10 @@
 // which is what the client verifies. Safe to share between threads.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "server/exchange/digest_signer.h"
 #include "server/exchange/rsa_keys.h"
 
 class answer_signer {
@@ -13,16 +13,11 @@ public:
     explicit answer_signer(evp_pkey_ptr private_key);
 
     // The signature bytes, most significant byte first (64 for the update key).
-    std::string sign(std::string_view body) const;
+    std::string sign(std::string_view body) const { return m_signer.sign(body); }
 
     // The value of the signature header: standard Base64, "=" padding, one line.
-    std::string signature_header(std::string_view body) const;
+    std::string signature_header(std::string_view body) const { return base64_encode(sign(body)); }
 
 private:
-    evp_pkey_ptr m_key;
-    // Tells this signer's prepared contexts (one per thread) from another's.
-    uint64_t m_id;
+    digest_signer m_signer;
 };
-
-// Standard Base64 of `bytes` without line breaks.
-std::string base64_encode(std::string_view bytes);

@@ -8,13 +8,16 @@ using namespace update_protocol;
 
 namespace {
 
-void append_entry(std::string& out, const requested_component& component, const indexed_component* known) {
+// `echoed` is what the entry's "fileName" and "curVersion" say: the request's component
+// itself, but under a test fault.
+void append_entry(std::string& out, const requested_component& component, const indexed_component* known,
+                  const requested_component& echoed) {
     const entry_state state = answer_state(component, known ? &known->entry : nullptr);
     const JSONObjectText& entry_text = state == state_unknown ? unknown_answer_entry() : known->answer;
     entry_text.write(out, [&](int slot, std::string& text) {
         switch (slot) {
-        case slot_current_version: JSONWriteStrictString(component.version, text); break;
-        case slot_file_name: JSONWriteStrictString(component.file_name, text); break;
+        case slot_current_version: JSONWriteStrictString(echoed.version, text); break;
+        case slot_file_name: JSONWriteStrictString(echoed.file_name, text); break;
         case slot_name: JSONWriteStrictString(component.name, text); break;
         case slot_state: text += std::to_string(state); break;
         }
@@ -32,18 +35,46 @@ void append_state_4_entry(std::string& out) {
     JSONWriteStrict(*e, out);
 }
 
+// A valid entry (state 1) for a component no request names.
+void append_extra_entry(std::string& out) {
+    JSONValuePtr e = JSONValue::newObject();
+    e->objectSet(entry::kCurrentVersion, JSONValue::newString("1.0"));
+    e->objectSet(entry::kFileName, JSONValue::newString("extra_component.dll"));
+    e->objectSet(entry::kName, JSONValue::newString("Extra component"));
+    e->objectSet(entry::kState, JSONValue::newInteger(state_latest));
+    e->objectSet(entry::kVersion, JSONValue::newString("1.0"));
+    JSONWriteStrict(*e, out);
+}
+
 void append_updates(std::string& out, const update_request& request, const catalogue_index& catalogue,
                     const answer_alterations& alterations) {
     out += '[';
     bool first = true;
-    for (const requested_component& component : request.components) {
+    size_t count = request.components.size();
+    if (alterations.last_entry_missing && count > 0) --count;
+    // The first entry's echo under the entry faults; it must outlive the views to it.
+    std::string changed_file_name, changed_version;
+    for (size_t i = 0; i < count; ++i) {
+        const requested_component& component = request.components[i];
+        requested_component echoed = component;
+        if (i == 0 && alterations.first_file_name_changed) {
+            changed_file_name = std::string(component.file_name) + "x";
+            echoed.file_name = changed_file_name;
+        }
+        if (i == 0 && alterations.first_current_version_changed) {
+            changed_version = std::string(component.version) + ".1";
+            echoed.version = changed_version;
+        }
         if (!first) out += ',';
         first = false;
-        append_entry(out, component, catalogue.find_component(component.file_name));
+        append_entry(out, component, catalogue.find_component(component.file_name), echoed);
     }
-    if (alterations.extra_entry_state_4) {
+    for (auto append : {alterations.extra_entry_state_4 ? append_state_4_entry : nullptr,
+                        alterations.extra_entry ? append_extra_entry : nullptr}) {
+        if (!append) continue;
         if (!first) out += ',';
-        append_state_4_entry(out);
+        first = false;
+        append(out);
     }
     out += ']';
 }

@@ -44,6 +44,10 @@ answer_alterations document_alterations(test_fault fault) {
     case test_fault::entry_state_4: alterations.extra_entry_state_4 = true; break;
     case test_fault::inflate_padding: alterations.padding_bytes = padding_bytes; break;
     case test_fault::message_not_text: alterations.message_not_text = true; break;
+    case test_fault::entry_other_file: alterations.first_file_name_changed = true; break;
+    case test_fault::entry_other_version: alterations.first_current_version_changed = true; break;
+    case test_fault::entry_extra: alterations.extra_entry = true; break;
+    case test_fault::entry_missing: alterations.last_entry_missing = true; break;
     default: break;
     }
     return alterations;
@@ -55,8 +59,28 @@ void apply_transport_fault(test_fault fault, exchange_result& result) {
     case test_fault::altered_body: result.body[result.body.size() / 2] ^= 0x01; break;
     case test_fault::no_signature: result.signature.reset(); break;
     case test_fault::short_signature: result.signature = result.signature->substr(0, 3); break;
+    case test_fault::strong_missing: result.strong_signature.reset(); break;
+    case test_fault::strong_malformed:
+        if (result.strong_signature) result.strong_signature = "abc";
+        break;
     default: break;
     }
+}
+
+// The strong-other-key fault's key: another P-256 key, made once per process.
+const strong_signer& stranger_signer() {
+    static const strong_signer signer(generate_strong_key());
+    return signer;
+}
+
+// The strong signature header's value, or none without a strong key.
+std::optional<std::string> strong_signature(const std::string& body, const exchange_settings& settings) {
+    if (!settings.strong) return std::nullopt;
+    if (settings.fault == test_fault::strong_other_key) return stranger_signer().signature_header(body);
+    if (settings.fault != test_fault::strong_bad_signature) return settings.strong->signature_header(body);
+    std::string signature = settings.strong->sign(body);
+    signature[signature.size() / 2] ^= 0x01;  // the lowest bit of s's first byte
+    return base64_encode(signature);
 }
 
 // Releases, when a check ends, the kept buffers it made larger than the bound: a
@@ -110,6 +134,7 @@ exchange_result answer_update_field(std::string_view field, const catalogue_inde
     result.content_type = answer_content_type;
     result.body = compressed;
     result.signature = signer.signature_header(result.body);
+    result.strong_signature = strong_signature(result.body, settings);
     // A deliberately broken answer is no check a client would accept.
     if (request.statistics && settings.fault == test_fault::none)
         result.statistics = keep_statistics(*request.statistics);

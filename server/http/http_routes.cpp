@@ -160,6 +160,7 @@ routed_response http_routes::check(const http_request& request, const std::strin
     exchange_result result = answer_update_field(field->data, *std::atomic_load(&m_catalogue), m_signer, m_settings);
     routed_response out = respond(result.status, std::move(result.body), result.content_type);
     if (result.signature) out.response.set(update_protocol::kSignatureHeader, *result.signature);
+    if (result.strong_signature) out.response.set(update_protocol::kStrongSignatureHeader, *result.strong_signature);
     out.components = result.components;
     out.reason = std::move(result.reason);
     out.check = true;

@@ -14,11 +14,13 @@
 #include "server/command_line.h"
 #include "server/exchange/public_key_blob.h"
 #include "server/exchange/rsa_keys.h"
+#include "server/exchange/strong_keys.h"
 #include "server/file_io.h"
 #include "support/answer_check.h"
 #include "support/client_request.h"
 #include "support/sample_catalogue.h"
 #include "support/server_process.h"
+#include "support/test_keys.h"
 #include "tests/support/deflated_zeros.h"
 
 namespace {
@@ -132,21 +134,60 @@ TEST(ServerProcess, CatalogueCommandsRoundTrip) {
     EXPECT_EQ(read_file(folder.file("out.json")), read_file(folder.file("out2.json")));
 }
 
+mode_t file_mode(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
+    return info.st_mode & 0777;
+}
+
 TEST(ServerProcess, KeygenWritesAMatchingKeyAndNeverOverwrites) {
     temporary_folder folder;
     ASSERT_EQ(0, run_update_server({"keygen", "--out", folder.file(""), "--prefix", "k"}));
+    const std::vector<std::pair<const char*, mode_t>> files = {{"k-private.pem", 0600},
+                                                               {"k-public.pem", 0644},
+                                                               {"k-public.blob", 0644},
+                                                               {"k-strong-private.pem", 0600},
+                                                               {"k-strong-public.pem", 0644}};
+    for (const auto& [name, mode] : files) EXPECT_EQ(mode, file_mode(folder.file(name))) << name;
     std::string private_pem = read_file(folder.file("k-private.pem"));
-    struct stat info {};
-    ASSERT_EQ(0, stat(folder.file("k-private.pem").c_str(), &info));
-    EXPECT_EQ(0600u, info.st_mode & 0777);
     evp_pkey_ptr key = load_private_key_pem(private_pem);
     evp_pkey_ptr public_key = load_public_key_pem(read_file(folder.file("k-public.pem")));
     EXPECT_EQ(1, EVP_PKEY_eq(key.get(), public_key.get()));
     public_key_blob_t blob = public_key_blob(*public_key);
     EXPECT_EQ(std::string(blob.begin(), blob.end()), read_file(folder.file("k-public.blob")));
+    std::string strong_pem = read_file(folder.file("k-strong-private.pem"));
+    evp_pkey_ptr strong = load_strong_private_key_pem(strong_pem);
+    EXPECT_EQ(1, EVP_PKEY_eq(strong.get(),
+                             load_strong_public_key_pem(read_file(folder.file("k-strong-public.pem"))).get()));
 
+    // Again, or only the strong key: every file exists, none is replaced.
     EXPECT_EQ(1, run_update_server({"keygen", "--out", folder.file(""), "--prefix", "k"}));
+    EXPECT_EQ(1, run_update_server({"keygen", "--out", folder.file(""), "--prefix", "k", "--strong-only"}));
     EXPECT_EQ(private_pem, read_file(folder.file("k-private.pem")));
+    EXPECT_EQ(strong_pem, read_file(folder.file("k-strong-private.pem")));
+}
+
+// A deployment that has its RSA key adds a strong key alone; an existing strong
+// private key, even without its public half, is never replaced (nor is anything written).
+TEST(ServerProcess, KeygenAddsAStrongKeyAlone) {
+    temporary_folder folder;
+    write_new_file(folder.file("k-private.pem"), read_file(dev_key_path("private.pem")), 0600);
+    ASSERT_EQ(0, run_update_server({"keygen", "--out", folder.file(""), "--prefix", "k", "--strong-only"}));
+    EXPECT_EQ(read_file(dev_key_path("private.pem")), read_file(folder.file("k-private.pem")));
+    EXPECT_FALSE(file_exists(folder.file("k-public.pem")));
+    EXPECT_FALSE(file_exists(folder.file("k-public.blob")));
+    EXPECT_EQ(0600u, file_mode(folder.file("k-strong-private.pem")));
+    EXPECT_EQ(0644u, file_mode(folder.file("k-strong-public.pem")));
+    EXPECT_EQ(1, EVP_PKEY_eq(load_strong_private_key_pem(read_file(folder.file("k-strong-private.pem"))).get(),
+                             load_strong_public_key_pem(read_file(folder.file("k-strong-public.pem"))).get()));
+
+    temporary_folder other;
+    write_new_file(other.file("k-strong-private.pem"), "kept", 0600);
+    EXPECT_EQ(1, run_update_server({"keygen", "--out", other.file(""), "--prefix", "k", "--strong-only"}));
+    EXPECT_EQ("kept", read_file(other.file("k-strong-private.pem")));
+    EXPECT_FALSE(file_exists(other.file("k-strong-public.pem")));
+    EXPECT_EQ(1, run_update_server({"keygen", "--out", other.file(""), "--prefix", "k"}));
+    EXPECT_FALSE(file_exists(other.file("k-private.pem")));
 }
 
 TEST(ServerProcess, CommandLineErrorsAndHelp) {

@@ -1,10 +1,14 @@
 #include "answer_check.h"
 
+#include <openssl/bn.h>
+#include <openssl/ecdsa.h>
+
 #include <memory>
 #include <stdexcept>
 
 #include "protocol/json_parser.h"
 #include "protocol/raw_deflate.h"
+#include "protocol/update_protocol.h"
 
 namespace {
 
@@ -44,6 +48,33 @@ bool signature_verifies(const std::string& body, const std::string& signature_he
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, const_cast<EVP_PKEY*>(&public_key)) != 1)
         throw std::runtime_error("cannot set up verification");
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
+                            reinterpret_cast<const unsigned char*>(body.data()), body.size()) == 1;
+}
+
+bool strong_signature_verifies(const std::string& body, const std::string& signature_header,
+                               const EVP_PKEY& public_key) {
+    std::optional<std::string> raw = decode_base64(signature_header);
+    if (!raw || raw->size() != update_protocol::kStrongSignatureBytes) return false;
+    // OpenSSL verifies the DER form: r and s as numbers from the raw halves.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw->data());
+    const int half = update_protocol::kStrongSignatureBytes / 2;
+    std::unique_ptr<ECDSA_SIG, void (*)(ECDSA_SIG*)> sig(ECDSA_SIG_new(), ECDSA_SIG_free);
+    BIGNUM* r = BN_bin2bn(bytes, half, nullptr);
+    BIGNUM* s = BN_bin2bn(bytes + half, half, nullptr);
+    if (!sig || !r || !s || ECDSA_SIG_set0(sig.get(), r, s) != 1) {
+        BN_free(r);
+        BN_free(s);
+        throw std::runtime_error("cannot build an ECDSA signature");
+    }
+    unsigned char* der = nullptr;
+    int der_size = i2d_ECDSA_SIG(sig.get(), &der);
+    if (der_size <= 0) throw std::runtime_error("cannot encode an ECDSA signature");
+    std::unique_ptr<unsigned char, void (*)(void*)> der_owner(der, [](void* p) { OPENSSL_free(p); });
+    std::unique_ptr<EVP_MD_CTX, md_ctx_free> ctx(EVP_MD_CTX_new());
+    if (!ctx ||
+        EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, const_cast<EVP_PKEY*>(&public_key)) != 1)
+        throw std::runtime_error("cannot set up verification");
+    return EVP_DigestVerify(ctx.get(), der, static_cast<size_t>(der_size),
                             reinterpret_cast<const unsigned char*>(body.data()), body.size()) == 1;
 }
 
