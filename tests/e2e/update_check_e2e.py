@@ -368,24 +368,30 @@ class UpdateCheckTests(unittest.TestCase):
         # signature is refused.
         code, lines, _ = run_host(profile, weak.port, *checks)
         self.assertEqual(["[Autoupdate] I/O error: Strong content signature not found."], self.checks_in(lines))
-        # A configuration damaged after the pin (a record's length runs past the end):
-        # the host reports the damage, the pin read before it holds.
+        # A configuration damaged after the pin (the last record's length runs past the
+        # end): the host reports the damage, the pin read before it holds.
         with open(stored, "rb") as f:
             data = bytearray(f.read())
         self.assertEqual(PINNED, str(uuid.UUID(bytes_le=bytes(data[:16]))).upper(), "the pin is stored first")
-        second = 20 + struct.unpack("<I", data[16:20])[0]
-        data[second + 16:second + 20] = struct.pack("<I", 0x7FFFFFFF)
+        last = 0
+        while last + 20 + struct.unpack("<I", data[last + 16:last + 20])[0] < len(data):
+            last += 20 + struct.unpack("<I", data[last + 16:last + 20])[0]
+        self.assertGreater(last, 0)
+        data[last + 16:last + 20] = struct.pack("<I", 0x7FFFFFFF)
         with open(stored, "wb") as f:
             f.write(data)
         code, lines, _ = run_host(profile, weak.port, *checks)
         self.assertTrue(any(line.startswith("Configuration of vel_upkeep.dll is damaged") for line in lines),
                         "\n".join(lines))
         self.assertEqual(["[Autoupdate] I/O error: Strong content signature not found."], self.checks_in(lines))
-        # A configuration cut inside the pin's own record loses the pin, as a new
+        # A pin record whose value is damaged (no byte) loses the pin, as a new
         # installation has none: answers are taken as before, and the next strong
         # signature pins again.
+        with open(stored, "rb") as f:
+            data = f.read()
+        self.assertEqual(1, struct.unpack("<I", data[16:20])[0])
         with open(stored, "wb") as f:
-            f.write(data[:18])
+            f.write(data[:16] + struct.pack("<I", 0) + data[21:])
         code, lines, after = run_host(profile, weak.port, *checks)
         self.assertEqual(["[Autoupdate] 2 updated component(s) found."], self.checks_in(lines))
         self.assertFalse(pinned_in(after))
