@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "protocol/ascii_digits.h"
 #include "protocol/update_protocol.h"
@@ -72,7 +72,8 @@ void check_answer_matches_request(const JSONValue& answer, const JSONValue& requ
         const std::string& file_name = item->objectMember(entry::kFileName)->getString();
         const std::string& version = item->objectMember(entry::kCurrentVersion)->getString();
         auto found = unanswered.find({file_name, version});
-        const std::string which = "Update entry " + std::to_string(i + 1) + " (" + component_text(file_name, version) + ")";
+        const std::string which =
+            "Update entry " + std::to_string(i + 1) + " (" + component_text(file_name, version) + ")";
         if (found == unanswered.end()) throw JSONValueException(which + " is not a component of the request.");
         if (found->second == 0) throw JSONValueException(which + " answers a component twice.");
         --found->second;

@@ -133,12 +133,12 @@ bool strong_signature_valid(const std::vector<uint8_t>& body, const std::vector<
     std::memcpy(blob, &header, sizeof header);
     std::memcpy(blob + sizeof header, public_point, sizeof public_point);
     BCRYPT_KEY_HANDLE raw = nullptr;
-    check("importing the key", cng().import_key_pair(algorithm.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, &raw, blob,
-                                                      sizeof blob, 0));
+    check("importing the key",
+          cng().import_key_pair(algorithm.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, &raw, blob, sizeof blob, 0));
     key_t key(raw);
-    NTSTATUS status = cng().verify_signature(key.get(), nullptr, digest.data(), static_cast<ULONG>(digest.size()),
-                                             const_cast<PUCHAR>(signature.data()),
-                                             static_cast<ULONG>(signature.size()), 0);
+    NTSTATUS status =
+        cng().verify_signature(key.get(), nullptr, digest.data(), static_cast<ULONG>(digest.size()),
+                               const_cast<PUCHAR>(signature.data()), static_cast<ULONG>(signature.size()), 0);
     if (status == kSuccess) return true;
     if (status == kInvalidSignature) return false;
     throw_status("verifying", status);

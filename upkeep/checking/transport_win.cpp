@@ -18,9 +18,9 @@
 #include "protocol/transport_formats.h"
 #include "protocol/update_protocol.h"
 #include "protocol/update_request_document.h"
+#include "strong_signature_win.h"
 #include "update_check_win.h"
 #include "update_endpoint.h"
-#include "strong_signature_win.h"
 #include "update_public_key.h"
 #include "update_strong_public_key.h"
 

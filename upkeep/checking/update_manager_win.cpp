@@ -90,7 +90,8 @@ void AUM::start_check(bool manual) {
     }
     if (!check_notify().may_start_check(manual)) return;
     try {
-        m_current = service_new<AUGULT, AUGULT>(manual, kStrongSignatureRequiredFromStart || cfg_strong_signature_pinned);
+        m_current =
+            service_new<AUGULT, AUGULT>(manual, kStrongSignatureRequiredFromStart || cfg_strong_signature_pinned);
         m_current->prepare();
         m_current->start_worker();
         m_in_progress = true;

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
             std::printf("FAIL: the signature did not verify\n");
             return 1;
         }
-        ms.push_back(static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart));
+        ms.push_back(static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                     static_cast<double>(frequency.QuadPart));
     }
     signature[10] ^= 1;
     if (strong_signature_valid(body, signature, kPublicPoint)) {
@@ -35,9 +36,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("strong signature check of a %u-byte answer, %d runs (%d-bit build): min %.3f ms, median %.3f ms, "
-                "max %.3f ms (the first run loads CNG)\n",
-                static_cast<unsigned>(sizeof kBody), runs, static_cast<int>(sizeof(void*) * 8), ms.front(),
-                ms[ms.size() / 2], ms.back());
+    std::printf(
+        "strong signature check of a %u-byte answer, %d runs (%d-bit build): min %.3f ms, median %.3f ms, "
+        "max %.3f ms (the first run loads CNG)\n",
+        static_cast<unsigned>(sizeof kBody), runs, static_cast<int>(sizeof(void*) * 8), ms.front(), ms[ms.size() / 2],
+        ms.back());
     return 0;
 }
