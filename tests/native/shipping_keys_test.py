@@ -52,12 +52,14 @@ class ShippingKeys(unittest.TestCase):
             with self.subTest(what=what):
                 result = configure(build, *definitions)
                 output = result.stdout + result.stderr
+                # CMake wraps its messages: compare with blanks collapsed.
+                flat = " ".join(output.split())
                 self.assertEqual(0 if not refused else 1, result.returncode, output)
                 for key in (DEV_RSA, DEV_STRONG):
                     line = f"{key}: its private key is in the repository"
-                    self.assertEqual(key in refused, line in output, output)
+                    self.assertEqual(key in refused, line in flat, output)
                 if refused:
-                    self.assertIn("-DVL_TEST_BUILD=ON", output)
+                    self.assertIn("-DVL_TEST_BUILD=ON", flat)
                 else:
                     # A shipping build makes the components and no tests.
                     self.assertFalse(os.path.exists(os.path.join(build, "tests")), "tests configured")
