@@ -347,8 +347,9 @@ class UpdateCheckTests(unittest.TestCase):
         for what, server_options, pinned_before, line, pinned_after in cases:
             with self.subTest(what=what):
                 server = self.server(**server_options)
+                # A refusal's failure box follows its console line.
                 code, lines, after = self.manual_check(server.port, upkeep_stream(pinned=pinned_before),
-                                                       wait_for=line)
+                                                       wait_for=line if line == found else "[message box]")
                 self.assertEqual([line], self.checks_in(lines))
                 self.assertEqual(pinned_after, pinned_in(after))
                 if line != found:
