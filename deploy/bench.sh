@@ -8,7 +8,9 @@
 #   SETUPS="sqlite-1 postgresql-1 postgresql-2" COMPONENTS=200 DURATION=10 CONNECTIONS=8 THREADS=2
 # Setups: sqlite-1 one node on SQLite files, postgresql-1 one node on PostgreSQL (both
 # posted to directly), postgresql-2 two nodes on PostgreSQL behind HAProxy (posted to
-# the balancer). Use a build without sanitizers:
+# the balancer). The nodes sign every answer with both keys (run_local.sh's development
+# RSA and strong keys); server/bench/strong_rate.sh measures what the strong one costs.
+# Use a build without sanitizers:
 #   cmake --preset native -B build/server-bench -DVL_SANITIZE=OFF -DVL_FUZZ=OFF -DCMAKE_BUILD_TYPE=Release
 #   cmake --build build/server-bench --target update-server make_update_request
 set -euo pipefail

@@ -42,4 +42,9 @@ pid=$update_server_pid port=$update_server_port
 echo "request: $components components$([ "$body_kind" = body+s ] && echo " and statistics"), $(stat -c %s "$work/body.bin") bytes posted; signatures: $([ ${#strong[@]} = 0 ] && echo "RSA only" || echo "RSA and strong")"
 BODY_FILE="$work/body.bin" wrk -t"$threads" -c"$connections" -d"${duration}s" --latency \
   -s server/bench/post_body.lua "http://127.0.0.1:$port/au"
-echo "answers logged: $(grep -c '"status":200' "$work/server.log"), refusals: $(grep -c '"status":[45]' "$work/server.log" || true)"
+answers=$(grep -c '"status":200' "$work/server.log" || true)
+echo "answers logged: $answers, refusals: $(grep -c '"status":[45]' "$work/server.log" || true)"
+# The server's processor time (user and system, all threads) per answered check.
+ticks=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" -v n="$answers" \
+  'BEGIN {printf "server CPU: %.1f s, %.0f us per check\n", t / hz, n ? t / hz / n * 1e6 : 0}' 

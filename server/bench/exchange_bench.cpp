@@ -71,8 +71,8 @@ void BM_AnswerUpdateFieldWithStatistics(benchmark::State& state) { answer_check(
 BENCHMARK(BM_AnswerUpdateField)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnswerUpdateFieldBothSignatures)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnswerUpdateFieldWithStatistics)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SignAnswer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StrongSignAnswer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SignAnswer)->ThreadRange(1, 2)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrongSignAnswer)->ThreadRange(1, 2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompressAnswer)->DenseRange(1, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -36,11 +36,11 @@ struct answer_settings {
 
 // What a test fault (test_faults.h) changes in the document; nothing for real answers.
 struct answer_alterations {
-    bool key_without_url = false;        // "key" is the request's key alone
-    std::optional<std::string> version;  // another "version"
-    bool extra_entry_state_4 = false;    // one more entry, with a state the protocol does not know
-    size_t padding_bytes = 0;            // an unknown member "padding" of that many "x"
-    bool message_not_text = false;       // "message" is the number 42 (instead of any message text)
+    bool key_without_url = false;                // "key" is the request's key alone
+    std::optional<std::string> version;          // another "version"
+    bool extra_entry_state_4 = false;            // one more entry, with a state the protocol does not know
+    size_t padding_bytes = 0;                    // an unknown member "padding" of that many "x"
+    bool message_not_text = false;               // "message" is the number 42 (instead of any message text)
     bool first_file_name_changed = false;        // the first entry's "fileName" with "x" appended
     bool first_current_version_changed = false;  // the first entry's "curVersion" with ".1" appended
     bool extra_entry = false;                    // one more valid entry (state 1), for extra_component.dll

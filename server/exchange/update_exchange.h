@@ -31,8 +31,8 @@ struct exchange_result {
     std::string body;
     std::optional<std::string> signature;         // the signature header's value, when one is sent
     std::optional<std::string> strong_signature;  // the strong signature header's value, when one is sent
-    size_t components = 0;                 // components in an accepted request
-    std::string reason;                    // why a request was refused
+    size_t components = 0;                        // components in an accepted request
+    std::string reason;                           // why a request was refused
     // What to keep of "s", for a request answered with 200 that has one.
     std::optional<kept_statistics> statistics;
 };

@@ -157,8 +157,8 @@ TEST(ServerProcess, KeygenWritesAMatchingKeyAndNeverOverwrites) {
     EXPECT_EQ(std::string(blob.begin(), blob.end()), read_file(folder.file("k-public.blob")));
     std::string strong_pem = read_file(folder.file("k-strong-private.pem"));
     evp_pkey_ptr strong = load_strong_private_key_pem(strong_pem);
-    EXPECT_EQ(1, EVP_PKEY_eq(strong.get(),
-                             load_strong_public_key_pem(read_file(folder.file("k-strong-public.pem"))).get()));
+    EXPECT_EQ(
+        1, EVP_PKEY_eq(strong.get(), load_strong_public_key_pem(read_file(folder.file("k-strong-public.pem"))).get()));
 
     // Again, or only the strong key: every file exists, none is replaced.
     EXPECT_EQ(1, run_update_server({"keygen", "--out", folder.file(""), "--prefix", "k"}));

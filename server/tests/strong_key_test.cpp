@@ -121,7 +121,8 @@ TEST(StrongKey, DerToRawPadsEachNumberTo32Bytes) {
         {full, full, full + full},
         {"\x01", full, std::string(31, '\0') + "\x01" + full},
         {full, "\x02\x03", full + std::string(30, '\0') + "\x02\x03"},
-        {"\x7f" + std::string(30, '\x11'), "\x05", "\0\x7f"s + std::string(30, '\x11') + std::string(31, '\0') + "\x05"},
+        {"\x7f" + std::string(30, '\x11'), "\x05",
+         "\0\x7f"s + std::string(30, '\x11') + std::string(31, '\0') + "\x05"},
     };
     for (const conversion& c : table) EXPECT_EQ(c.raw, ecdsa_der_to_raw(der_signature(c.r, c.s)));
     EXPECT_THROW(ecdsa_der_to_raw(der_signature("\x01" + full, full)), std::runtime_error);  // 33 bytes

@@ -36,9 +36,10 @@ std::vector<std::string> with_strong_key(std::vector<std::string> arguments = {}
 httplib::Result post_check(const server_process& server) {
     httplib::Client client("127.0.0.1", server.port());
     client.set_read_timeout(10, 0);
-    return client.Post("/au", client_multipart_body(client_field(client_request_text(
-                                  *client_request_document(requested, request_key, 2)))),
-                       client_content_type().c_str());
+    return client.Post(
+        "/au",
+        client_multipart_body(client_field(client_request_text(*client_request_document(requested, request_key, 2)))),
+        client_content_type().c_str());
 }
 
 // The answer's document, after what every fault here leaves as it is: status 200, a
@@ -190,8 +191,15 @@ TEST(StrongSignature, EachFaultDoesWhatItSaysInTheProgram) {
 
 TEST(StrongSignature, ProgramRefusesAWrongStrongKeyAndAStrongFaultWithoutOne) {
     temporary_folder folder;
-    const std::vector<std::string> serve = {"serve", "--db", folder.file("c.db"), "--key", dev_key_path("private.pem"),
-                                            "--public-url", "http://updates.tendwell.test/au", "--port", "0"};
+    const std::vector<std::string> serve = {"serve",
+                                            "--db",
+                                            folder.file("c.db"),
+                                            "--key",
+                                            dev_key_path("private.pem"),
+                                            "--public-url",
+                                            "http://updates.tendwell.test/au",
+                                            "--port",
+                                            "0"};
     struct refusal {
         std::vector<std::string> extra;
         int exit_code;

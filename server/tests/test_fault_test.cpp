@@ -140,7 +140,8 @@ const std::map<std::string, fault_check>& fault_checks() {
          }},
         {"entry-other-file",
          [](const httplib::Response& r) {
-             EXPECT_EQ(std::make_pair(std::string("vel_porter.dllx"), std::string("1.1.2")), only_echo(verified_answer(r)));
+             EXPECT_EQ(std::make_pair(std::string("vel_porter.dllx"), std::string("1.1.2")),
+                       only_echo(verified_answer(r)));
          }},
         {"entry-other-version",
          [](const httplib::Response& r) {
