@@ -20,7 +20,7 @@ import uuid
 from host_process import run_vlhost
 from http_test_support import read_request
 from settings_file import settings_stream
-from update_server import UpdateServer
+from update_server import DEV_NEXT_STRONG_KEY, UpdateServer
 
 WINE_RUN, BIN, SERVER, WORK = sys.argv[1:5]
 HOST_NAME = "updates.tendwell.test"
@@ -335,6 +335,9 @@ class UpdateCheckTests(unittest.TestCase):
         cases = [
             ("valid", {}, False, found, True),
             ("valid, pinned", {}, True, found, True),
+            # The build carries a second strong key, so servers can change to it.
+            ("made with the next embedded strong key, pinned", {"strong_key": DEV_NEXT_STRONG_KEY}, True, found,
+             True),
             ("invalid", {"fault": "strong-bad-signature"}, False, invalid, False),
             ("made with another strong key", {"fault": "strong-other-key"}, False, invalid, False),
             ("header present but malformed", {"fault": "strong-malformed"}, False, invalid, False),

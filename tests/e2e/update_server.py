@@ -12,6 +12,8 @@ import time
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DEV_KEY = os.path.join(ROOT, "server", "dev-keys", "development-only-update-key-private.pem")
 DEV_STRONG_KEY = os.path.join(ROOT, "server", "dev-keys", "development-only-update-key-strong-private.pem")
+# The second strong key test builds embed (a rotation's next key).
+DEV_NEXT_STRONG_KEY = os.path.join(ROOT, "server", "dev-keys", "development-only-update-key-strong-next-private.pem")
 PUBLIC_URL = "http://updates.tendwell.test/au"
 
 

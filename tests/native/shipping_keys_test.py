@@ -15,14 +15,16 @@ SOURCE, WORK = sys.argv[1:3]
 DEV_KEYS = os.path.join(SOURCE, "server", "dev-keys")
 DEV_RSA = os.path.join(DEV_KEYS, "development-only-update-key-public.pem")
 DEV_STRONG = os.path.join(DEV_KEYS, "development-only-update-key-strong-public.pem")
+DEV_STRONG_NEXT = os.path.join(DEV_KEYS, "development-only-update-key-strong-next-public.pem")
 
 
 def own_keys(folder):
-    """A new RSA-512 and P-256 key pair; answers the two public key files."""
+    """A new RSA-512 key pair and two P-256 ones; answers the three public key files."""
     os.makedirs(folder, exist_ok=True)
     made = []
-    for name, options in (("rsa", ["-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:512"]),
-                          ("strong", ["-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256"])):
+    p256 = ["-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256"]
+    for name, options in (("rsa", ["-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:512"]), ("strong", p256),
+                          ("strong-next", p256)):
         private, public = os.path.join(folder, f"{name}.pem"), os.path.join(folder, f"{name}.pub.pem")
         subprocess.run(["openssl", "genpkey", *options, "-out", private], check=True, capture_output=True)
         subprocess.run(["openssl", "pkey", "-in", private, "-pubout", "-out", public], check=True, capture_output=True)
@@ -40,13 +42,18 @@ def configure(build, *definitions):
 
 class ShippingKeys(unittest.TestCase):
     def test_development_keys_are_refused_and_own_keys_taken(self):
-        rsa, strong = own_keys(os.path.join(WORK, "own-keys"))
+        rsa, strong, strong_next = own_keys(os.path.join(WORK, "own-keys"))
         build = os.path.join(WORK, "build")
         cases = [
-            ("both development keys (the defaults)", [], [DEV_RSA, DEV_STRONG]),
-            ("own RSA key, development strong key", [f"VL_UPDATE_PUBLIC_KEY={rsa}"], [DEV_STRONG]),
+            ("the development keys (the defaults)", [], [DEV_RSA, DEV_STRONG, DEV_STRONG_NEXT]),
+            ("own RSA key, development strong keys", [f"VL_UPDATE_PUBLIC_KEY={rsa}"], [DEV_STRONG, DEV_STRONG_NEXT]),
             ("development RSA key, own strong key", [f"VL_UPDATE_STRONG_PUBLIC_KEY={strong}"], [DEV_RSA]),
+            ("a development key as the next strong key",
+             [f"VL_UPDATE_PUBLIC_KEY={rsa}", f"VL_UPDATE_STRONG_PUBLIC_KEY={strong};{DEV_STRONG_NEXT}"],
+             [DEV_STRONG_NEXT]),
             ("own keys", [f"VL_UPDATE_PUBLIC_KEY={rsa}", f"VL_UPDATE_STRONG_PUBLIC_KEY={strong}"], []),
+            ("own keys, with the next strong key",
+             [f"VL_UPDATE_PUBLIC_KEY={rsa}", f"VL_UPDATE_STRONG_PUBLIC_KEY={strong};{strong_next}"], []),
         ]
         for what, definitions, refused in cases:
             with self.subTest(what=what):
@@ -55,7 +62,7 @@ class ShippingKeys(unittest.TestCase):
                 # CMake wraps its messages: compare with blanks collapsed.
                 flat = " ".join(output.split())
                 self.assertEqual(0 if not refused else 1, result.returncode, output)
-                for key in (DEV_RSA, DEV_STRONG):
+                for key in (DEV_RSA, DEV_STRONG, DEV_STRONG_NEXT):
                     line = f"{key}: its private key is in the repository"
                     self.assertEqual(key in refused, line in flat, output)
                 if refused:

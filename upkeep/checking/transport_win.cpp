@@ -27,7 +27,7 @@
 namespace {
 
 static_assert(sizeof(kUpdatePublicKeyBlob) == 84, "the update key blob is a 512-bit RSA public key blob");
-static_assert(sizeof(kUpdateStrongPublicKey) == 64, "the strong key is a P-256 public point");
+static_assert(sizeof(kUpdateStrongPublicKeys[0]) == 64, "a strong key is a P-256 public point");
 
 // Verifies the RSA/SHA-1 signature (most significant byte first) of the body.
 void verify_signature(const std::vector<uint8_t>& body, std::vector<uint8_t> signature) {
@@ -66,9 +66,12 @@ bool verify_strong_signature(const std::vector<uint8_t>& body, const std::string
     // A system that cannot check it can only ignore it, unless it is required.
     if (!required && !strong_signatures_checkable()) return false;
     std::optional<std::vector<uint8_t>> signature = decode_signature_base64(header);
-    if (!signature || !strong_signature_valid(body, *signature, kUpdateStrongPublicKey))
-        throw vellora_io::exception_io_data("Invalid strong content signature.");
-    return true;
+    // Any of the embedded strong keys will do: a build carries the next key before
+    // the servers change to it.
+    if (signature)
+        for (const auto& key : kUpdateStrongPublicKeys)
+            if (strong_signature_valid(body, *signature, key)) return true;
+    throw vellora_io::exception_io_data("Invalid strong content signature.");
 }
 
 }  // namespace
