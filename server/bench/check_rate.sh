@@ -34,9 +34,11 @@ trap cleanup EXIT
 "$maker" "$body_kind" "$components" "$work/body.bin"
 "$server" catalogue import --db "$work/catalogue.db" --from "$work/catalogue.json" 2>/dev/null
 source scripts/update_server.sh
+# The keys are named, so that STRONG=0 gets no strong key by default either.
 strong=()
 [ "${STRONG:-1}" = 0 ] || strong=(--strong-key server/dev-keys/development-only-update-key-strong-private.pem)
-update_server_start "$server" "$work/server.log" --db "$work/catalogue.db" "${strong[@]}"
+update_server_start "$server" "$work/server.log" --db "$work/catalogue.db" \
+  --key server/dev-keys/development-only-update-key-private.pem "${strong[@]}"
 pid=$update_server_pid port=$update_server_port
 
 echo "request: $components components$([ "$body_kind" = body+s ] && echo " and statistics"), $(stat -c %s "$work/body.bin") bytes posted; signatures: $([ ${#strong[@]} = 0 ] && echo "RSA only" || echo "RSA and strong")"
